@@ -1,0 +1,35 @@
+// Slip Away. Frame time, the fixed physics step, the time scale and real time.
+// The engine advances it once per frame; game code reads it statically.
+#pragma once
+
+namespace platform {
+
+class Time {
+ public:
+  static constexpr float kFixedStep = 0.02f;   // [Units: s] one physics step
+  static constexpr float kMaxFrame = 0.1f;     // [Units: s] longest frame the clock admits
+
+  // Scaled seconds of this frame; inside a physics step, the fixed step.
+  static float deltaTime();
+  static float unscaledDeltaTime();
+  static float fixedDeltaTime() { return kFixedStep; }
+  static float time();          // scaled seconds since the engine started
+  static float realTime();      // unscaled seconds since the engine started
+  static float timeScale();
+  static void setTimeScale(float scale);  // [Limit: >= 0]
+  static long frameCount();
+  // Scaled seconds since the last single-mode scene load finished.
+  static float timeSinceSceneLoad();
+  static bool inFixedStep();
+
+  // Engine side.
+  struct State {
+    float delta = 0, unscaledDelta = 0, time = 0, realTime = 0, scale = 1;
+    float sceneLoadTime = 0, fixedAccumulator = 0;
+    long frame = 0;
+    bool inFixed = false;
+  };
+  static State& state();
+};
+
+}  // namespace platform
