@@ -1,0 +1,398 @@
+// Slip Away. The engine's frame and the component lifecycle.
+#include "platform/scene/engine.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/scene/scene_file.h"
+
+namespace platform {
+namespace {
+Engine* g_current = nullptr;
+
+void collectSubtree(SceneNode& node, std::vector<SceneNode*>& out) {
+  out.push_back(&node);
+  for (std::size_t i = 0; i < node.childCount(); ++i) collectSubtree(*node.child(i), out);
+}
+}  // namespace
+
+Engine::Engine(std::filesystem::path assetsRoot)
+    : assetsRoot_(assetsRoot.empty() ? std::filesystem::path(SLIPAWAY_ASSETS_DIR)
+                                     : std::move(assetsRoot)),
+      scenes_(*this) {
+  PLATFORM_CHECK(g_current == nullptr, "only one engine may exist at a time");
+  g_current = this;
+  Time::state() = Time::State{};
+  Random::initState(0);
+  Input::reset();
+  loadProjectSettings();
+}
+
+void Engine::loadProjectSettings() {
+  layerNames_[0] = "Default";
+  const auto file = assetsRoot_ / "project.json";
+  if (!std::filesystem::exists(file)) return;
+  std::string error;
+  const Json* j = scenes_.content(file, error);
+  if (!j || !j->is_object()) {
+    reportFatal(j ? file.string() + ": expected an object" : error);
+    return;
+  }
+  settings_ = *j;
+  if (!settings_.contains("layers")) return;
+  const Json& layers = settings_["layers"];
+  if (!layers.is_array() || layers.size() > 32) {
+    reportFatal(file.string() + ": \"layers\" must be a list of at most 32 names");
+    return;
+  }
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (!layers[i].is_string()) {
+      reportFatal(file.string() + ": layers[" + std::to_string(i) + "] must be a name");
+      return;
+    }
+    layerNames_[i] = layers[i].get<std::string>();
+  }
+}
+
+int Engine::layerIndex(std::string_view name) const {
+  if (name.empty()) return -1;
+  for (int i = 0; i < 32; ++i)
+    if (layerNames_[i] == name) return i;
+  return -1;
+}
+
+std::string Engine::layerName(int layer) const {
+  return layer >= 0 && layer < 32 ? layerNames_[layer] : std::string();
+}
+
+Engine::~Engine() {
+  scenes_.unloadAll();
+  destroyPending();
+  // Systems go in reverse order of creation: later ones may hold on to earlier ones.
+  while (!systems_.empty()) systems_.pop_back();
+  g_current = nullptr;
+}
+
+Engine& Engine::current() { return *g_current; }
+Engine* Engine::currentOrNull() { return g_current; }
+
+void Engine::addSystem(std::type_index type, std::unique_ptr<EngineSystem> system) {
+  EngineSystem* raw = system.get();
+  systems_.push_back(std::move(system));
+  systemIndex_[type] = raw;
+  systemOrder_.push_back(raw);
+  std::stable_sort(systemOrder_.begin(), systemOrder_.end(),
+                   [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); });
+}
+
+// ---- The frame ------------------------------------------------------------------------------
+
+void Engine::frame(float realDelta) {
+  Time::State& t = Time::state();
+  const float dt = std::clamp(realDelta, 0.0f, Time::kMaxFrame);  // a stall cannot spiral
+  t.unscaledDelta = dt;
+  t.delta = dt * t.scale;
+  t.time += t.delta;
+  t.realTime += dt;
+  ++t.frame;
+
+  scenes_.completePending();   // scenes asked for on earlier frames arrive before anyone steps
+  Input::poll(t.realTime);     // frame steps read this frame's input
+  runStarts();
+  runFrameSteps();
+  forEachSystem([](EngineSystem& s) { s.afterFrameSteps(); });
+  runPhysicsSteps();           // fixed steps, each followed by its trigger and contact events
+  forEachSystem([](EngineSystem& s) { s.tweenStep(); });
+  delayedCalls_.update(t.delta, dt);
+  runLateSteps();              // after every frame step, so followers see final positions
+  forEachSystem([](EngineSystem& s) { s.afterLateSteps(); });
+  forEachSystem([](EngineSystem& s) { s.render(); });
+  destroyPending();            // last: nothing in this frame meets a half-destroyed object
+  forEachSystem([](EngineSystem& s) { s.endOfFrame(); });
+}
+
+void Engine::runStarts() {
+  // A component created during a start step starts in this same pass.
+  while (!startQueue_.empty()) {
+    std::vector<Component*> queue;
+    queue.swap(startQueue_);
+    for (Component* c : queue) {
+      c->startQueued_ = false;
+      if (c->live_ && !c->started_ && !c->pendingDestroy_) {
+        c->started_ = true;
+        c->onStart();
+      }
+    }
+  }
+}
+
+void Engine::runFrameSteps() {
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && c->started_ && !c->pendingDestroy_) c->onUpdate();
+  }
+}
+
+void Engine::runPhysicsSteps() {
+  Time::State& t = Time::state();
+  t.fixedAccumulator += t.delta;
+  while (t.fixedAccumulator >= Time::kFixedStep - 1e-6f) {
+    t.fixedAccumulator -= Time::kFixedStep;
+    t.inFixed = true;
+    runStarts();
+    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->live_ && c->started_ && !c->pendingDestroy_) c->onFixedUpdate();
+    }
+    forEachSystem([](EngineSystem& s) { s.physicsStep(Time::kFixedStep); });
+    t.inFixed = false;
+  }
+  if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
+}
+
+void Engine::runLateSteps() {
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && c->started_ && !c->pendingDestroy_) c->onLateUpdate();
+  }
+}
+
+void Engine::appPause(bool paused) {
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && !c->pendingDestroy_) c->onAppPause(paused);
+  }
+}
+
+void Engine::appQuit() {
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && !c->pendingDestroy_) c->onAppQuit();
+  }
+}
+
+// ---- Lifecycle ------------------------------------------------------------------------------
+
+void Engine::registerComponent(Component& c) {
+  c.id_ = nextComponentId_++;
+  c.slot_ = components_.size();
+  components_.push_back(&c);
+}
+
+void Engine::runCreation(Component& c) {
+  if (c.created_) return;
+  c.created_ = true;
+  c.onCreate();
+}
+
+void Engine::enable(Component& c) {
+  c.live_ = true;
+  if (!c.started_ && !c.startQueued_) {
+    c.startQueued_ = true;
+    startQueue_.push_back(&c);
+  }
+  c.onEnable();
+}
+
+void Engine::disable(Component& c) {
+  c.live_ = false;
+  delayedCalls_.cancelOwner(c.id_);
+  c.onDisable();
+}
+
+void Engine::activateTree(const std::vector<SceneNode*>& nodes) {
+  std::vector<Ref<Component>> pass;
+  for (SceneNode* n : nodes)
+    for (auto& c : n->components_) pass.emplace_back(c.get());
+  for (auto& ref : pass) {
+    Component* c = ref.get();
+    // Earlier steps of this pass may have deactivated, disabled or destroyed it.
+    if (!c || c->pendingDestroy_ || !c->node_->activeInHierarchy_) continue;
+    runCreation(*c);
+    if (c->enabled_ && !c->live_ && !c->pendingDestroy_ && c->node_->activeInHierarchy_) enable(*c);
+  }
+}
+
+void Engine::deactivateTree(const std::vector<SceneNode*>& nodes) {
+  std::vector<Ref<Component>> pass;
+  for (SceneNode* n : nodes)
+    for (auto& c : n->components_) pass.emplace_back(c.get());
+  for (auto& ref : pass) {
+    Component* c = ref.get();
+    if (c && c->live_ && !c->node_->activeInHierarchy_) disable(*c);
+  }
+}
+
+void Engine::componentEnabledChanged(Component& c) {
+  if (!c.created_ || c.pendingDestroy_ || !c.node_->activeInHierarchy_) return;
+  if (c.enabled_ && !c.live_) enable(c);
+  else if (!c.enabled_ && c.live_) disable(c);
+}
+
+void Engine::teardown(Component& c) {
+  if (c.live_) disable(c);
+  if (c.created_) {
+    c.created_ = false;
+    c.onDestroy();
+  }
+  delayedCalls_.cancelOwner(c.id_);
+}
+
+void Engine::destroy(SceneNode& node) {
+  if (node.pendingDestroy_) return;
+  std::vector<SceneNode*> subtree;
+  collectSubtree(node, subtree);
+  for (SceneNode* n : subtree) {
+    n->pendingDestroy_ = true;
+    for (auto& c : n->components_) c->pendingDestroy_ = true;
+  }
+  destroyNodes_.emplace_back(&node);
+}
+
+void Engine::destroy(Component& c) {
+  if (c.pendingDestroy_) return;
+  c.pendingDestroy_ = true;
+  destroyComponents_.emplace_back(&c);
+}
+
+void Engine::destroyNow(SceneNode& node) {
+  std::vector<SceneNode*> subtree;
+  collectSubtree(node, subtree);
+  for (SceneNode* n : subtree) {
+    n->pendingDestroy_ = true;
+    for (auto& c : n->components_) c->pendingDestroy_ = true;
+  }
+  for (SceneNode* n : subtree)
+    for (std::size_t i = 0; i < n->components_.size(); ++i) teardown(*n->components_[i]);
+  // Destruction steps may have added to the subtree; everything in it goes.
+  subtree.clear();
+  collectSubtree(node, subtree);
+  for (SceneNode* n : subtree)
+    for (auto& c : n->components_) components_[c->slot_] = nullptr;
+  std::unique_ptr<SceneNode> owned;
+  if (SceneNode* parent = node.parent_) {
+    auto& siblings = parent->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == &node; });
+    owned = std::move(*it);
+    siblings.erase(it);
+  } else {
+    owned = node.scene_->detach(node);
+  }
+  std::erase_if(startQueue_, [&](Component* c) { return c->node_->pendingDestroy_; });
+}
+
+void Engine::destroyPending() {
+  bool freed = false;
+  // Destruction steps may destroy more; keep going until nothing is left.
+  while (!destroyNodes_.empty() || !destroyComponents_.empty()) {
+    auto components = std::move(destroyComponents_);
+    destroyComponents_.clear();
+    for (auto& ref : components) {
+      Component* c = ref.get();
+      if (!c) continue;
+      teardown(*c);
+      components_[c->slot_] = nullptr;
+      std::erase(startQueue_, c);
+      auto& list = c->node_->components_;
+      std::erase_if(list, [&](auto& owned) { return owned.get() == c; });
+      freed = true;
+    }
+    auto nodes = std::move(destroyNodes_);
+    destroyNodes_.clear();
+    for (auto& ref : nodes) {
+      if (SceneNode* n = ref.get()) {
+        destroyNow(*n);
+        freed = true;
+      }
+    }
+  }
+  if (freed || components_.size() > 64) {
+    // Compact the component list, keeping creation order.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+      if (Component* c = components_[i]) {
+        c->slot_ = out;
+        components_[out++] = c;
+      }
+    }
+    components_.resize(out);
+  }
+}
+
+void Engine::forEachLiveComponent(const std::function<bool(Component&)>& visit) const {
+  // "Active" here is the enabled flag on an active node, so a component in its own creation
+  // step finds itself.
+  std::function<bool(SceneNode&)> walk = [&](SceneNode& n) {
+    if (!n.activeInHierarchy_ || n.pendingDestroy_) return true;
+    for (auto& c : n.components_)
+      if (c->enabled_ && !c->pendingDestroy_ && !visit(*c)) return false;
+    for (auto& child : n.children_)
+      if (!walk(*child)) return false;
+    return true;
+  };
+  for (int s = 0; s < scenes_.loadedCount(); ++s) {
+    Scene* scene = scenes_.loaded(s);
+    for (std::size_t r = 0; r < scene->rootCount(); ++r)
+      if (!walk(*scene->root(r))) return;
+  }
+}
+
+// ---- Nodes at run time ----------------------------------------------------------------------
+
+SceneNode& Engine::createNode(std::string name) {
+  Scene* scene = scenes_.activeScene();
+  PLATFORM_CHECK(scene != nullptr, "createNode needs a loaded scene");
+  return scene->createNode(std::move(name));
+}
+
+SceneNode* Engine::instantiate(const std::string& prefab, SceneNode* parent) {
+  return instantiateWith(prefab, parent, nullptr);
+}
+
+SceneNode* Engine::instantiate(const std::string& prefab, const Vec3& position,
+                               const Quat& rotation, SceneNode* parent) {
+  // Placed before its creation steps run, so they see the final pose.
+  const std::function<void(SceneNode&)> place = [&](SceneNode& root) {
+    root.setPositionAndRotation(position, rotation);
+  };
+  return instantiateWith(prefab, parent, &place);
+}
+
+SceneNode* Engine::instantiateWith(const std::string& prefab, SceneNode* parent,
+                                   const std::function<void(SceneNode&)>* place) {
+  Scene* scene = parent ? parent->scene() : scenes_.activeScene();
+  if (!scene) {
+    Log::error("instantiate '" + prefab + "': no scene is loaded");
+    return nullptr;
+  }
+  std::string error;
+  SceneNode* root = buildPrefab(*this, *scene, parent, prefab, error);
+  if (!root) {
+    Log::error(error);
+    return nullptr;
+  }
+  if (place) (*place)(*root);
+  std::vector<SceneNode*> nodes;
+  collectSubtree(*root, nodes);
+  std::erase_if(nodes, [](SceneNode* n) { return !n->activeInHierarchy(); });
+  activateTree(nodes);
+  return root;
+}
+
+void Engine::reportFatal(std::string message) {
+  Log::error(message);
+  if (!fatal_) fatal_ = std::move(message);
+}
+
+void Engine::notifySceneLoaded(Scene& scene) {
+  forEachSystem([&](EngineSystem& s) { s.sceneLoaded(scene); });
+}
+
+void Engine::notifySceneUnloading(Scene& scene) {
+  forEachSystem([&](EngineSystem& s) { s.sceneUnloading(scene); });
+}
+
+}  // namespace platform

@@ -1,0 +1,307 @@
+// Slip Away. The component registry: each component type declares its scene-file fields once,
+// and the scene loader sets them by name. Field values are read by FieldCodec<V>, which knows
+// the basic types, vectors, colours, rotations, enums (EnumNames), structs with a describe(),
+// and references to nodes and components by path (resolved after the whole file is built).
+//
+// A component type describes itself with a static member:
+//   static void describe(platform::Fields<MyComponent>& f) {
+//     Base::describe(f);                       // inherit the base's fields
+//     f.add("speed", &MyComponent::speed);
+//   }
+// and is registered with registry.add<MyComponent>("MyComponent").
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/scene_node.h"
+
+namespace platform {
+
+using Json = nlohmann::json;
+class Scene;
+
+// Where the loader is, for messages and for references still to be resolved.
+struct LoadContext {
+  struct PendingRef {
+    std::string path;
+    std::string entry;
+    SceneNode* base = nullptr;  // paths resolve below this node; null: from the scene's top
+    std::function<std::string(SceneNode&)> bind;  // returns a problem, or empty on success
+    std::string file;
+  };
+  std::string file;
+  std::string entry;
+  Scene* scene = nullptr;
+  SceneNode* base = nullptr;
+  std::function<int(std::string_view)> layerByName;  // -1 when unknown
+  std::vector<std::string> errors;
+  std::vector<PendingRef> refs;
+
+  void fail(const std::string& problem) { errors.push_back(file + ": " + entry + ": " + problem); }
+  bool ok() const { return errors.empty(); }
+};
+
+// Names of an enum's values in scene files. Specialise with PLATFORM_ENUM_NAMES.
+template <class E>
+struct EnumNames;
+
+#define PLATFORM_ENUM_NAMES(E, ...)                                              \
+  template <>                                                                    \
+  struct platform::EnumNames<E> {                                                \
+    static constexpr std::pair<E, std::string_view> values[] = {__VA_ARGS__};    \
+  }
+
+template <class V, class Enable = void>
+struct FieldCodec;
+
+template <class T>
+class Fields {
+ public:
+  struct Field {
+    std::string name;
+    std::function<void(T&, const Json&, LoadContext&)> read;
+  };
+  template <class V, class Owner>
+  Fields& add(std::string name, V Owner::*member) {
+    static_assert(std::is_base_of_v<Owner, T>);
+    fields_.push_back({std::move(name), [member](T& object, const Json& value, LoadContext& ctx) {
+                         FieldCodec<V>::read(value, object.*member, ctx);
+                       }});
+    return *this;
+  }
+  // A field read through a custom function (for values that need checking or conversion).
+  Fields& add(std::string name, std::function<void(T&, const Json&, LoadContext&)> read) {
+    fields_.push_back({std::move(name), std::move(read)});
+    return *this;
+  }
+  const Field* find(std::string_view name) const {
+    for (auto& f : fields_)
+      if (f.name == name) return &f;
+    return nullptr;
+  }
+  const std::vector<Field>& all() const { return fields_; }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+template <class T>
+concept Describable = requires(Fields<T>& f) { T::describe(f); };
+
+// Reads every key of `object` into `target` through `fields`; unknown keys are errors.
+// Keys in `skip` are left to the caller.
+template <class T>
+void readFields(const Fields<T>& fields, const Json& object, T& target, LoadContext& ctx,
+                std::initializer_list<std::string_view> skip = {}) {
+  if (!object.is_object()) return ctx.fail("expected an object, got " + object.dump());
+  const std::string outer = ctx.entry;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    bool skipped = false;
+    for (auto s : skip) skipped = skipped || s == it.key();
+    if (skipped) continue;
+    ctx.entry = outer + "." + it.key();
+    if (const auto* f = fields.find(it.key())) {
+      f->read(target, it.value(), ctx);
+    } else {
+      ctx.fail("unknown field '" + it.key() + "'");
+    }
+  }
+  ctx.entry = outer;
+}
+
+template <class T>
+const Fields<T>& fieldsOf() {
+  static const Fields<T> fields = [] {
+    Fields<T> f;
+    if constexpr (Describable<T>) T::describe(f);
+    return f;
+  }();
+  return fields;
+}
+
+// ---- Codecs -------------------------------------------------------------------------------
+
+template <>
+struct FieldCodec<bool> {
+  static void read(const Json& j, bool& v, LoadContext& ctx) {
+    if (!j.is_boolean()) return ctx.fail("expected true or false, got " + j.dump());
+    v = j.get<bool>();
+  }
+};
+
+template <class V>
+struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
+  static void read(const Json& j, V& v, LoadContext& ctx) {
+    if (!j.is_number_integer()) return ctx.fail("expected an integer, got " + j.dump());
+    auto wide = j.get<long long>();
+    if (wide < static_cast<long long>(std::numeric_limits<V>::min()) ||
+        (wide > 0 && static_cast<unsigned long long>(wide) >
+                         static_cast<unsigned long long>(std::numeric_limits<V>::max())))
+      return ctx.fail("integer out of range: " + j.dump());
+    v = static_cast<V>(wide);
+  }
+};
+
+template <class V>
+struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
+  static void read(const Json& j, V& v, LoadContext& ctx) {
+    if (!j.is_number()) return ctx.fail("expected a number, got " + j.dump());
+    v = j.get<V>();
+  }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void read(const Json& j, std::string& v, LoadContext& ctx) {
+    if (!j.is_string()) return ctx.fail("expected a string, got " + j.dump());
+    v = j.get<std::string>();
+  }
+};
+
+bool readFloats(const Json& j, float* out, std::size_t count, LoadContext& ctx);
+
+template <>
+struct FieldCodec<Vec2> {
+  static void read(const Json& j, Vec2& v, LoadContext& ctx) { readFloats(j, &v.x, 2, ctx); }
+};
+template <>
+struct FieldCodec<Vec3> {
+  static void read(const Json& j, Vec3& v, LoadContext& ctx) { readFloats(j, &v.x, 3, ctx); }
+};
+// Three numbers: Euler angles in degrees; four: x, y, z, w.
+template <>
+struct FieldCodec<Quat> {
+  static void read(const Json& j, Quat& v, LoadContext& ctx);
+};
+// [r, g, b], [r, g, b, a] or "#rrggbb" / "#rrggbbaa".
+template <>
+struct FieldCodec<Rgba> {
+  static void read(const Json& j, Rgba& v, LoadContext& ctx);
+};
+// An integer bit mask, or a list of layer numbers or names.
+template <>
+struct FieldCodec<LayerSet> {
+  static void read(const Json& j, LayerSet& v, LoadContext& ctx);
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static void read(const Json& j, E& v, LoadContext& ctx) {
+    if (j.is_string()) {
+      for (const auto& [value, name] : EnumNames<E>::values)
+        if (name == j.get<std::string>()) {
+          v = value;
+          return;
+        }
+    } else if (j.is_number_integer()) {
+      for (const auto& [value, name] : EnumNames<E>::values)
+        if (static_cast<long long>(value) == j.get<long long>()) {
+          v = value;
+          return;
+        }
+    }
+    std::string names;
+    for (const auto& [value, name] : EnumNames<E>::values)
+      names += (names.empty() ? "" : ", ") + std::string(name);
+    ctx.fail("expected one of " + names + ", got " + j.dump());
+  }
+};
+
+template <class V>
+struct FieldCodec<std::vector<V>> {
+  static void read(const Json& j, std::vector<V>& v, LoadContext& ctx) {
+    if (!j.is_array()) return ctx.fail("expected a list, got " + j.dump());
+    v.clear();
+    v.resize(j.size());  // sized once: references into it stay valid until resolved
+    const std::string outer = ctx.entry;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      ctx.entry = outer + "[" + std::to_string(i) + "]";
+      FieldCodec<V>::read(j[i], v[i], ctx);
+    }
+    ctx.entry = outer;
+  }
+};
+
+template <class S>
+struct FieldCodec<S, std::enable_if_t<Describable<S> && !std::is_base_of_v<Component, S>>> {
+  static void read(const Json& j, S& v, LoadContext& ctx) { readFields(fieldsOf<S>(), j, v, ctx); }
+};
+
+// A node or component by path from the file's top ("Managers/Level"); null leaves it empty.
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static void read(const Json& j, Ref<T>& ref, LoadContext& ctx) {
+    if (j.is_null()) return ref.reset();
+    if (!j.is_string()) return ctx.fail("expected a path, got " + j.dump());
+    Ref<T>* target = &ref;
+    ctx.refs.push_back({j.get<std::string>(), ctx.entry, ctx.base, [target](SceneNode& node) {
+                          if constexpr (std::is_same_v<T, SceneNode>) {
+                            target->reset(&node);
+                            return std::string();
+                          } else {
+                            T* c = node.getComponent<T>();
+                            if (!c) return std::string("the node has no component of the referenced type");
+                            target->reset(c);
+                            return std::string();
+                          }
+                        }, ctx.file});
+  }
+};
+
+// A prefab file by path under the assets folder; checked when the scene loads.
+struct PrefabRef {
+  std::string path;
+  bool empty() const { return path.empty(); }
+};
+template <>
+struct FieldCodec<PrefabRef> {
+  static void read(const Json& j, PrefabRef& v, LoadContext& ctx);
+};
+
+// ---- The registry ---------------------------------------------------------------------------
+
+struct ComponentType {
+  std::string name;
+  std::type_index type = std::type_index(typeid(void));
+  std::function<std::unique_ptr<Component>()> create;
+  std::function<bool(const Component&)> isInstance;
+  std::function<void(Component&, const Json&, LoadContext&)> readFields;
+};
+
+class ComponentRegistry {
+ public:
+  template <class T>
+  void add(std::string name) {
+    static_assert(std::is_base_of_v<Component, T>);
+    ComponentType t;
+    t.name = std::move(name);
+    t.type = std::type_index(typeid(T));
+    t.create = [] { return std::make_unique<T>(); };
+    t.isInstance = [](const Component& c) { return typeid(c) == typeid(T); };
+    t.readFields = [](Component& c, const Json& j, LoadContext& ctx) {
+      readFields(fieldsOf<T>(), j, static_cast<T&>(c), ctx, {"type", "enabled"});
+    };
+    put(std::move(t));
+  }
+  const ComponentType* find(std::string_view name) const;
+  const ComponentType* find(std::type_index type) const;
+  std::size_t size() const { return types_.size(); }
+
+ private:
+  void put(ComponentType type);
+  std::vector<ComponentType> types_;
+};
+
+}  // namespace platform

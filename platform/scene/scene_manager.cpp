@@ -1,0 +1,169 @@
+// Slip Away. Scene loading: requests, batches, single and additive modes, validation.
+#include "platform/scene/scene_manager.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_file.h"
+
+namespace platform {
+
+SceneManager::~SceneManager() = default;
+
+std::optional<std::string> SceneManager::loadBuildList(const std::filesystem::path& file) {
+  std::string error;
+  const Json* j = content(file, error);
+  if (!j) return error;
+  if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array())
+    return file.string() + ": expected an object with a list \"scenes\"";
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < (*j)["scenes"].size(); ++i) {
+    const Json& n = (*j)["scenes"][i];
+    if (!n.is_string() || n.get<std::string>().empty())
+      return file.string() + ": scenes[" + std::to_string(i) + "]: expected a scene name, got " +
+             n.dump();
+    names.push_back(n.get<std::string>());
+  }
+  buildList_ = std::move(names);
+  return std::nullopt;
+}
+
+int SceneManager::buildIndexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < buildList_.size(); ++i)
+    if (buildList_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool SceneManager::load(std::string_view name, LoadMode mode) {
+  if (buildIndexOf(name) < 0) {
+    Log::error("Scene '" + std::string(name) +
+               "' couldn't be loaded because it is not in the build list");
+    return false;
+  }
+  pending_.push_back({std::string(name), mode});
+  return true;
+}
+
+bool SceneManager::load(int buildIndex, LoadMode mode) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    Log::error("Scene with build index " + std::to_string(buildIndex) +
+               " couldn't be loaded because it is not in the build list");
+    return false;
+  }
+  pending_.push_back({buildList_[static_cast<std::size_t>(buildIndex)], mode});
+  return true;
+}
+
+std::optional<std::string> SceneManager::loadNow(std::string_view name, LoadMode mode) {
+  if (buildIndexOf(name) < 0)
+    return "Scene '" + std::string(name) + "' is not in the build list";
+  auto error = loadOne({std::string(name), mode});
+  // Whatever its creation steps asked for belongs to the same batch.
+  if (!error) completePending();
+  return error;
+}
+
+void SceneManager::completePending() {
+  if (loading_) return;
+  loading_ = true;
+  while (!pending_.empty()) {
+    Request r = pending_.front();
+    pending_.erase(pending_.begin());
+    if (auto error = loadOne(r)) engine_.reportFatal(*error);
+  }
+  loading_ = false;
+}
+
+std::optional<std::string> SceneManager::loadOne(const Request& request) {
+  if (request.mode == LoadMode::Single) {
+    // Everything loaded goes, newest first, before the new scene is built.
+    while (!loaded_.empty()) unload(*loaded_.back());
+    active_ = nullptr;
+  }
+  auto scene = std::make_unique<Scene>(request.name, buildIndexOf(request.name));
+  if (auto error = buildSceneFile(engine_, *scene, scenePath(request.name))) return error;
+  Scene& s = *scene;
+  loaded_.push_back(std::move(scene));
+  if (request.mode == LoadMode::Single || !active_) active_ = &s;
+  if (request.mode == LoadMode::Single) Time::state().sceneLoadTime = Time::time();
+
+  std::vector<SceneNode*> nodes;
+  std::function<void(SceneNode&)> collect = [&](SceneNode& n) {
+    if (!n.activeInHierarchy()) return;
+    nodes.push_back(&n);
+    for (std::size_t i = 0; i < n.childCount(); ++i) collect(*n.child(i));
+  };
+  for (std::size_t i = 0; i < s.rootCount(); ++i) collect(*s.root(i));
+  engine_.activateTree(nodes);
+  engine_.notifySceneLoaded(s);
+  onSceneLoaded.raise(s, request.mode);
+  return std::nullopt;
+}
+
+void SceneManager::unload(Scene& scene) {
+  engine_.notifySceneUnloading(scene);
+  while (scene.rootCount() > 0) engine_.destroyNow(*scene.root(scene.rootCount() - 1));
+  if (active_ == &scene) active_ = nullptr;
+  std::erase_if(loaded_, [&](auto& s) { return s.get() == &scene; });
+}
+
+void SceneManager::unloadAll() {
+  pending_.clear();
+  while (!loaded_.empty()) unload(*loaded_.back());
+}
+
+Scene* SceneManager::find(std::string_view name) const {
+  for (auto& s : loaded_)
+    if (s->name() == name) return s.get();
+  return nullptr;
+}
+
+Scene* SceneManager::activeScene() const {
+  if (active_) return active_;
+  return loaded_.empty() ? nullptr : loaded_.front().get();
+}
+
+std::filesystem::path SceneManager::scenePath(std::string_view name) const {
+  return engine_.assetsRoot() / "scenes" / (std::string(name) + ".json");
+}
+
+const Json* SceneManager::content(const std::filesystem::path& file, std::string& error) {
+  auto it = cache_.find(file);
+  if (it != cache_.end()) return &it->second;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot be read";
+    return nullptr;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  Json j = Json::parse(buffer.str(), nullptr, false, true);
+  if (j.is_discarded()) {
+    // Parse again with exceptions only to learn where it broke.
+    try {
+      Json again = Json::parse(buffer.str(), nullptr, true, true);
+      (void)again;
+    } catch (const Json::parse_error& e) {
+      error = file.string() + ": not valid JSON (" + e.what() + ")";
+      return nullptr;
+    }
+    error = file.string() + ": not valid JSON";
+    return nullptr;
+  }
+  return &cache_.emplace(file, std::move(j)).first->second;
+}
+
+std::vector<std::string> SceneManager::validateAll() {
+  std::vector<std::string> problems;
+  for (const std::string& name : buildList_) {
+    Scene scratch(name, buildIndexOf(name));
+    if (auto error = buildSceneFile(engine_, scratch, scenePath(name))) problems.push_back(*error);
+    while (scratch.rootCount() > 0) engine_.destroyNow(*scratch.root(scratch.rootCount() - 1));
+  }
+  return problems;
+}
+
+}  // namespace platform
