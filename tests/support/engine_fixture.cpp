@@ -4,6 +4,8 @@
 #include <atomic>
 #include <random>
 
+#include "platform/fx/haptics.h"
+
 namespace testing_support {
 
 void FrameStepper::frames(int count) {
@@ -32,6 +34,7 @@ void EngineTest::SetUp() {
   engine_ = std::make_unique<platform::Engine>(assetsRoot());
   input_ = std::make_shared<platform::ScriptedInput>();
   platform::Input::setSource(input_);
+  platform::Haptics::clearRecord();
   registerComponents(engine_->registry());
 }
 
