@@ -1,0 +1,57 @@
+// Slip Away. Choosing and creating the persistent data folder.
+#include "platform/io/data_folder.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "platform/core/log.h"
+
+namespace platform {
+namespace {
+std::filesystem::path g_override;
+
+bool isSet(const char* value) { return value != nullptr && value[0] != '\0'; }
+}  // namespace
+
+std::filesystem::path DataFolder::path() {
+  std::filesystem::path folder = g_override.empty() ? userFolder() : g_override;
+  std::error_code error;
+  if (folder.is_relative()) {
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (!error) folder = absolute;
+  }
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    Log::warning("Cannot create the data folder " + folder.string() + ": " + error.message());
+  }
+  return folder;
+}
+
+std::filesystem::path DataFolder::file(std::string_view name) { return path() / name; }
+
+void DataFolder::setOverride(const std::filesystem::path& folder) {
+  if (folder.empty()) {
+    g_override.clear();
+    return;
+  }
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  g_override = error ? folder : absolute.lexically_normal();
+}
+
+void DataFolder::clearOverride() { g_override.clear(); }
+
+std::filesystem::path DataFolder::userFolder() {
+  return userFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::filesystem::path DataFolder::userFolder(const char* xdgDataHome, const char* home) {
+  if (isSet(xdgDataHome) && std::filesystem::path(xdgDataHome).is_absolute()) {
+    return std::filesystem::path(xdgDataHome) / "slipaway";
+  }
+  if (isSet(home)) return std::filesystem::path(home) / ".local" / "share" / "slipaway";
+  return std::filesystem::path("slipaway-data");
+}
+
+}  // namespace platform

@@ -1,0 +1,402 @@
+// Slip Away. Tests of the save record and its 239-byte file.
+#include "kit/core/save_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/io/data_folder.h"
+#include "tests/support/log_capture.h"
+
+namespace fs = std::filesystem;
+using kit::GameData;
+using kit::SaveManager;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view kLibrary =
+    "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+constexpr std::string_view kClass = "VORLIKGameKit.GameData";
+
+void appendLe32(Bytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void appendString(Bytes& out, std::string_view text) {
+  out.push_back(static_cast<std::uint8_t>(text.size()));  // every name here is under 128 bytes
+  out.insert(out.end(), text.begin(), text.end());
+}
+Bytes le32(std::uint32_t value) {
+  Bytes out;
+  appendLe32(out, value);
+  return out;
+}
+Bytes lengthPrefixed(std::string_view text) {
+  Bytes out;
+  appendString(out, text);
+  return out;
+}
+
+// One member of a hand-built stream: name, primitive type, the value's four bytes.
+struct Member {
+  std::string name;
+  std::uint8_t type;
+  std::uint32_t bits;
+};
+constexpr std::uint8_t kInt32 = 0x08;
+constexpr std::uint8_t kSingle = 0x0B;
+
+// A GameData stream with the given members, in the given order.
+Bytes stream(const std::vector<Member>& members) {
+  Bytes out = {0x00};
+  for (std::uint32_t v : {1u, 0xFFFFFFFFu, 1u, 0u}) appendLe32(out, v);
+  out.push_back(0x0C);
+  appendLe32(out, 2);
+  appendString(out, kLibrary);
+  out.push_back(0x05);
+  appendLe32(out, 1);
+  appendString(out, kClass);
+  appendLe32(out, static_cast<std::uint32_t>(members.size()));
+  for (const Member& m : members) appendString(out, m.name);
+  for (std::size_t i = 0; i < members.size(); ++i) out.push_back(0x00);
+  for (const Member& m : members) out.push_back(m.type);
+  appendLe32(out, 2);
+  for (const Member& m : members) appendLe32(out, m.bits);
+  out.push_back(0x0B);
+  return out;
+}
+
+std::vector<Member> membersOf(const GameData& d) {
+  return {
+      {"level", kInt32, std::bit_cast<std::uint32_t>(d.level)},
+      {"keyCount", kInt32, std::bit_cast<std::uint32_t>(d.keyCount)},
+      {"currencyCount", kInt32, std::bit_cast<std::uint32_t>(d.currencyCount)},
+      {"currentRewardLoadingPercent", kSingle,
+       std::bit_cast<std::uint32_t>(d.currentRewardLoadingPercent)},
+      {"bestDistanceTravelled", kSingle, std::bit_cast<std::uint32_t>(d.bestDistanceTravelled)}};
+}
+
+// A fresh data folder and a fresh record per test, and the log captured meanwhile.
+class SaveManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "slipaway-save-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    platform::DataFolder::setOverride(folder_);
+    SaveManager::ResetSave();
+  }
+  void TearDown() override {
+    platform::DataFolder::clearOverride();
+    SaveManager::ResetSave();
+    fs::remove_all(folder_);
+  }
+
+  fs::path savePath() const { return folder_ / "GameSave.s"; }
+  fs::path badPath() const { return folder_ / "GameSave.s.bad"; }
+
+  static Bytes read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void put(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  // The file the game writes for `data`.
+  Bytes fileFor(const GameData& data) {
+    SaveManager::currentSave = data;
+    EXPECT_TRUE(SaveManager::SaveGame());
+    return read(savePath());
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      result.push_back(entry.path().filename().string());
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  fs::path folder_;
+  testing_support::LogCapture log_;
+};
+
+TEST_F(SaveManagerTest, FirstLaunchCreatesAFreshFile) {
+  const GameData loaded = SaveManager::LoadGame();
+
+  EXPECT_EQ(loaded, GameData{});
+  EXPECT_EQ(log_.warnings(),
+            std::vector<std::string>{"Creating save file in " + savePath().string()});
+  const Bytes file = read(savePath());
+  ASSERT_EQ(file.size(), 239u);
+  Bytes tail = {0x01, 0x00, 0x00, 0x00};
+  tail.resize(4 + 16, 0x00);
+  tail.push_back(0x0B);
+  EXPECT_EQ(Bytes(file.begin() + 218, file.end()), tail);
+}
+
+TEST_F(SaveManagerTest, AMissingFileIsCreatedFromTheRecordInMemory) {
+  SaveManager::currentSave.level = 5;
+
+  EXPECT_EQ(SaveManager::LoadGame().level, 5);
+  EXPECT_EQ(read(savePath()).at(218), 5);
+}
+
+TEST_F(SaveManagerTest, ValuesAreWrittenAtTheirOffsetsAndReadBack) {
+  const GameData record{12, 3, 450, 0.25f, 0.0f};
+  const Bytes file = fileFor(record);
+
+  ASSERT_EQ(file.size(), 239u);
+  const Bytes values = {0x0C, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0xC2, 0x01,
+                        0x00, 0x00, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(Bytes(file.begin() + 218, file.begin() + 238), values);
+
+  SaveManager::ResetSave();
+  EXPECT_EQ(SaveManager::LoadGame(), record);
+  EXPECT_TRUE(log_.entries().empty());
+}
+
+TEST_F(SaveManagerTest, ExtremeValuesSurviveBitForBit) {
+  const GameData record{std::numeric_limits<std::int32_t>::max(),
+                        std::numeric_limits<std::int32_t>::min(), -1, -0.0f,
+                        std::numeric_limits<float>::denorm_min()};
+  fileFor(record);
+
+  const GameData loaded = SaveManager::LoadGame();
+  EXPECT_EQ(loaded.level, record.level);
+  EXPECT_EQ(loaded.keyCount, record.keyCount);
+  EXPECT_EQ(loaded.currencyCount, -1);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.currentRewardLoadingPercent), 0x80000000u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.bestDistanceTravelled), 1u);
+}
+
+TEST_F(SaveManagerTest, HeaderMatchesTheLayoutByteForByte) {
+  const Bytes file = fileFor(GameData{77, 1, 2, 0.5f, 9.0f});
+  ASSERT_EQ(file.size(), 239u);
+
+  struct Field {
+    std::size_t offset;
+    Bytes bytes;
+  };
+  const Field layout[] = {
+      {0, {0x00}},
+      {1, le32(1)},
+      {5, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {9, le32(1)},
+      {13, le32(0)},
+      {17, {0x0C}},
+      {18, le32(2)},
+      {22, lengthPrefixed(kLibrary)},
+      {93, {0x05}},
+      {94, le32(1)},
+      {98, lengthPrefixed(kClass)},
+      {121, le32(5)},
+      {125, lengthPrefixed("level")},
+      {131, lengthPrefixed("keyCount")},
+      {140, lengthPrefixed("currencyCount")},
+      {154, lengthPrefixed("currentRewardLoadingPercent")},
+      {182, lengthPrefixed("bestDistanceTravelled")},
+      {204, {0x00, 0x00, 0x00, 0x00, 0x00}},
+      {209, {0x08, 0x08, 0x08, 0x0B, 0x0B}},
+      {214, le32(2)},
+      {238, {0x0B}},
+  };
+  std::size_t expectedOffset = 0;
+  for (const Field& field : layout) {
+    SCOPED_TRACE("offset " + std::to_string(field.offset));
+    if (field.offset == 238) expectedOffset += 20;  // the values, checked elsewhere
+    EXPECT_EQ(field.offset, expectedOffset);        // the table itself has no gaps
+    ASSERT_LE(field.offset + field.bytes.size(), file.size());
+    EXPECT_EQ(Bytes(file.begin() + field.offset, file.begin() + field.offset + field.bytes.size()),
+              field.bytes);
+    expectedOffset = field.offset + field.bytes.size();
+  }
+  EXPECT_EQ(expectedOffset, 239u);
+}
+
+TEST_F(SaveManagerTest, WritingTwiceGivesTheSameFileAndNoTemporaryFile) {
+  SaveManager::currentSave = GameData{4, 2, 90, 0.75f, 12.5f};
+  ASSERT_TRUE(SaveManager::SaveGame());
+  const Bytes first = read(savePath());
+  ASSERT_TRUE(SaveManager::SaveGame());
+
+  EXPECT_EQ(read(savePath()), first);
+  EXPECT_EQ(names(), std::vector<std::string>{"GameSave.s"});
+}
+
+TEST_F(SaveManagerTest, ResetSaveChangesTheRecordInMemoryOnly) {
+  const Bytes file = fileFor(GameData{9, 1, 1, 0.5f, 1.0f});
+
+  SaveManager::ResetSave();
+
+  EXPECT_EQ(SaveManager::currentSave, GameData{});
+  EXPECT_EQ(read(savePath()), file);
+}
+
+TEST_F(SaveManagerTest, MembersInAnotherOrderAreReadByName) {
+  const GameData record{8, 2, 300, 0.5f, 42.0f};
+  std::vector<Member> members = membersOf(record);
+  ASSERT_EQ(stream(members), fileFor(record));  // the hand-built stream is the real layout
+  std::rotate(members.begin(), members.begin() + 2, members.end());
+  std::swap(members[0], members[4]);
+  const Bytes permuted = stream(members);
+  put(savePath(), permuted);
+  SaveManager::ResetSave();
+
+  EXPECT_EQ(SaveManager::LoadGame(), record);
+  EXPECT_TRUE(log_.entries().empty());
+  EXPECT_EQ(read(savePath()), permuted);  // read as it is, not rewritten
+}
+
+TEST_F(SaveManagerTest, ADamagedFileIsMovedAsideAndReplacedByAFreshRecord) {
+  const Bytes fresh = fileFor(GameData{});
+  const Bytes good = fileFor(GameData{6, 1, 250, 0.25f, 3.0f});
+  auto changed = [&](std::function<void(Bytes&)> change) {
+    Bytes bytes = good;
+    change(bytes);
+    return bytes;
+  };
+  auto cut = [&](std::size_t size) { return Bytes(good.begin(), good.begin() + size); };
+  std::vector<Member> swappedNames = membersOf(GameData{});
+  std::swap(swappedNames[0].name, swappedNames[3].name);  // types stay where they were
+  std::vector<Member> twice = membersOf(GameData{});
+  twice[1].name = "level";
+  std::vector<Member> six = membersOf(GameData{});
+  six.push_back({"extra", kInt32, 0});
+  std::mt19937 generator(20240611);
+  Bytes noise(239);
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(generator());
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", {}, "empty"},
+      {"cut in the library name", cut(50), "ends at offset 50, in the library name"},
+      {"cut before the end record", cut(238), "ends at offset 238, in the end record"},
+      {"one byte too many", changed([](Bytes& b) { b.push_back(0x00); }), "after the end record"},
+      {"wrong header byte", changed([](Bytes& b) { b[0] = 0x01; }), "header record type"},
+      {"wrong major version", changed([](Bytes& b) { b[9] = 0x02; }), "major version"},
+      {"wrong class name", changed([](Bytes& b) { b[120] = 'b'; }),
+       "class name at offset 98 is not"},
+      {"wrong member type", changed([](Bytes& b) { b[209] = kSingle; }),
+       "primitive type of \"level\""},
+      {"member not primitive", changed([](Bytes& b) { b[206] = 0x01; }), "binary type"},
+      {"unknown member name", changed([](Bytes& b) { b[126] = 'L'; }), "not a GameData member"},
+      {"wrong end record", changed([](Bytes& b) { b[238] = 0x0A; }), "end record"},
+      {"string length beyond the file", changed([](Bytes& b) { b[182] = 0xFF, b[183] = 0x7F; }),
+       "ends at offset 239"},
+      {"string length too long to be one",
+       changed([](Bytes& b) { std::fill(b.begin() + 98, b.begin() + 103, 0xFF); }), "bad length"},
+      {"names permuted, types not", stream(swappedNames), "primitive type of"},
+      {"a member twice", stream(twice), "appears twice"},
+      {"six members", stream(six), "member count"},
+      {"random bytes", noise, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(savePath(), c.bytes);
+    SaveManager::currentSave = GameData{99, 9, 9, 0.5f, 0.5f};
+    log_.clear();
+
+    EXPECT_EQ(SaveManager::LoadGame(), GameData{});
+
+    EXPECT_EQ(read(badPath()), c.bytes);
+    EXPECT_EQ(read(savePath()), fresh);
+    EXPECT_EQ(names(), (std::vector<std::string>{"GameSave.s", "GameSave.s.bad"}));
+    ASSERT_EQ(log_.warnings().size(), 1u);
+    EXPECT_THAT(log_.warnings()[0],
+                StartsWith("Save file " + savePath().string() + " is damaged ("));
+    EXPECT_THAT(log_.warnings()[0], HasSubstr(c.reason));
+    EXPECT_THAT(log_.warnings()[0],
+                HasSubstr("); moved to " + badPath().string() + " and starting fresh"));
+  }
+}
+
+// Every cut of the file, and every change of a byte outside the five values, is rejected;
+// under AddressSanitizer this also shows that no cut makes the reader run past the end.
+TEST_F(SaveManagerTest, EveryCutAndEveryChangedLayoutByteIsRejected) {
+  const Bytes good = fileFor(GameData{6, 1, 250, 0.25f, 3.0f});
+  std::vector<std::pair<std::string, Bytes>> damaged;
+  for (std::size_t size = 0; size < good.size(); ++size) {
+    damaged.emplace_back("cut to " + std::to_string(size) + " bytes",
+                         Bytes(good.begin(), good.begin() + size));
+  }
+  for (std::size_t offset = 0; offset < good.size(); ++offset) {
+    if (offset >= 218 && offset < 238) continue;  // the values may be anything
+    Bytes changed = good;
+    changed[offset] ^= 0x01;
+    damaged.emplace_back("byte " + std::to_string(offset) + " changed", changed);
+  }
+  for (const auto& [what, bytes] : damaged) {
+    SCOPED_TRACE(what);
+    put(savePath(), bytes);
+    SaveManager::currentSave = GameData{99, 9, 9, 0.5f, 0.5f};
+    log_.clear();
+
+    EXPECT_EQ(SaveManager::LoadGame(), GameData{});
+    ASSERT_EQ(log_.warnings().size(), 1u);
+    EXPECT_THAT(log_.warnings()[0], HasSubstr(" is damaged ("));
+  }
+}
+
+TEST_F(SaveManagerTest, AnUnreadableFileIsMovedAsideToo) {
+  fs::create_directory(savePath());
+
+  EXPECT_EQ(SaveManager::LoadGame(), GameData{});
+
+  EXPECT_TRUE(fs::is_directory(badPath()));
+  EXPECT_EQ(read(savePath()).size(), 239u);
+  ASSERT_EQ(log_.warnings().size(), 1u);
+  EXPECT_THAT(log_.warnings()[0],
+              StartsWith("Save file " + savePath().string() + " cannot be read ("));
+}
+
+TEST_F(SaveManagerTest, ADamagedFileThatCannotBeMovedIsLeftInPlace) {
+  const Bytes damaged = {0x00, 0x01};
+  put(savePath(), damaged);
+  fs::create_directory(badPath());
+  put(badPath() / "keep", {0x01});
+
+  EXPECT_EQ(SaveManager::LoadGame(), GameData{});
+
+  EXPECT_EQ(read(savePath()), damaged);
+  ASSERT_EQ(log_.warnings().size(), 1u);
+  EXPECT_THAT(log_.warnings()[0], HasSubstr("could not be moved aside"));
+}
+
+TEST_F(SaveManagerTest, AFailedWriteIsAWarningAndTheGameGoesOn) {
+  put(folder_ / "file", {0x01});
+  platform::DataFolder::setOverride(folder_ / "file" / "data");
+  SaveManager::currentSave.level = 3;
+
+  EXPECT_FALSE(SaveManager::SaveGame());
+  ASSERT_FALSE(log_.warnings().empty());
+  EXPECT_THAT(log_.warnings().back(), StartsWith("Save file not written: "));
+
+  log_.clear();
+  EXPECT_EQ(SaveManager::LoadGame().level, 3);
+  EXPECT_THAT(log_.warnings(), ::testing::Contains(StartsWith("Creating save file in ")));
+}
+
+}  // namespace
