@@ -1,6 +1,7 @@
 // Slip Away. Log routing: console through spdlog, or a sink installed by tests.
 #include "platform/core/log.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <string>
@@ -10,12 +11,22 @@ namespace {
 Log::Sink g_sink;
 LogLevel g_consoleLevel = LogLevel::Info;
 
+// The console is standard error, so that a headless run's standard output is only its summary.
+spdlog::logger& consoleLogger() {
+  static std::shared_ptr<spdlog::logger> logger = [] {
+    auto l = spdlog::stderr_color_mt("slipaway");
+    l->set_pattern("[%l] %v");
+    return l;
+  }();
+  return *logger;
+}
+
 void console(LogLevel level, std::string_view message) {
   if (level < g_consoleLevel) return;
   switch (level) {
-    case LogLevel::Info: spdlog::info("{}", message); break;
-    case LogLevel::Warning: spdlog::warn("{}", message); break;
-    case LogLevel::Error: spdlog::error("{}", message); break;
+    case LogLevel::Info: consoleLogger().info("{}", message); break;
+    case LogLevel::Warning: consoleLogger().warn("{}", message); break;
+    case LogLevel::Error: consoleLogger().error("{}", message); break;
   }
 }
 }  // namespace

@@ -1,0 +1,69 @@
+// Slip Away. Attempt summaries.
+#include "app/attempts.h"
+
+#include <cstdio>
+
+#include "kit/core/game_manager_base.h"
+#include "kit/core/level_loading.h"
+#include "kit/core/save_manager.h"
+#include "platform/core/time.h"
+
+namespace app {
+
+AttemptLog::AttemptLog(platform::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
+  token_ = engine_.scenes().onSceneLoaded.subscribe(
+      [this](platform::Scene& scene, platform::LoadMode mode) { sceneLoaded(scene, mode); });
+}
+
+AttemptLog::~AttemptLog() { engine_.scenes().onSceneLoaded.unsubscribe(token_); }
+
+void AttemptLog::sceneLoaded(platform::Scene& scene, platform::LoadMode mode) {
+  if (mode == platform::LoadMode::Single && scene.buildIndex() == 0) {
+    // A new life of the game scene: the previous attempt is over.
+    if (current_.active) {
+      out_ << line() << std::endl;
+      ++printed_;
+    }
+    current_ = Attempt{};
+    current_.active = true;
+    return;
+  }
+  if (auto* generator = engine_.findFirst<kit::LevelGenerator>()) {
+    if (scene.name() == generator->currentLevelName) {
+      current_.scene = scene.name();
+      current_.level = kit::SaveManager::currentSave.level;
+    }
+  }
+}
+
+void AttemptLog::poll() {
+  if (!current_.active) return;
+  if (auto* gm = kit::GameManagerBase::Instance()) {
+    switch (gm->Outcome()) {
+      case kit::LevelOutcome::Running: current_.outcome = "running"; break;
+      case kit::LevelOutcome::Failed: current_.outcome = "failed"; break;
+      case kit::LevelOutcome::Completed: current_.outcome = "completed"; break;
+    }
+  }
+  current_.coins = kit::SaveManager::currentSave.currencyCount;
+  current_.gameTime = platform::Time::timeSinceSceneLoad();
+}
+
+std::string AttemptLog::line() const {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer,
+                "attempt level=%d scene=%s outcome=%s score=%d coins=%d game_time=%.2f distance=%.1f",
+                current_.level, current_.scene.c_str(), current_.outcome.c_str(), current_.score,
+                current_.coins, static_cast<double>(current_.gameTime),
+                static_cast<double>(current_.distance));
+  return buffer;
+}
+
+void AttemptLog::finish() {
+  if (!current_.active) return;
+  out_ << line() << std::endl;
+  ++printed_;
+  current_.active = false;
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+// Slip Away. Command line parsing with CLI11; bad options exit 2, --help exits 0.
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace app {
+
+ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err) {
+  Options o;
+  CLI::App cli{"Slip Away: run, hide in the crowd, slip away from the police."};
+  cli.name("slipaway");
+  cli.add_flag("--headless", o.headless, "Run without a window (fixed 1/60 s frames)");
+  int level = 0;
+  auto* levelOpt = cli.add_option("--level", level, "Play level N instead of the saved one")
+                       ->check(CLI::Range(1, 1000000));
+  double seconds = 0;
+  auto* secondsOpt = cli.add_option("--seconds", seconds, "Play S seconds of game time, then quit")
+                         ->check(CLI::PositiveNumber);
+  cli.add_option("--data-dir", o.dataDir, "Keep the save file and analytics in DIR");
+  int seed = 0;
+  auto* seedOpt = cli.add_option("--seed", seed, "Seed the game's random generator with N");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    cli.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << cli.help();
+    return {std::nullopt, 0};
+  } catch (const CLI::ParseError& e) {
+    err << "slipaway: " << e.what() << "\nRun with --help to see the options.\n";
+    return {std::nullopt, 2};
+  }
+  if (*levelOpt) o.level = level;
+  if (*secondsOpt) o.seconds = seconds;
+  if (*seedOpt) o.seed = seed;
+  return {o, 0};
+}
+
+}  // namespace app

@@ -1,0 +1,27 @@
+// Slip Away. The program's command line.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::optional<int> level;        // play this level instead of the saved one
+  std::optional<double> seconds;   // game time, then quit as the app quits
+  std::string dataDir;             // empty: the per-user data folder
+  std::optional<int> seed;         // the shared generator's seed
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // empty: exit with `exitCode` (0 after --help, 2 on bad options)
+  int exitCode = 0;
+};
+
+// Messages (help, errors) go to `out` and `err`.
+ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace app
