@@ -1,0 +1,163 @@
+// Slip Away tests. The program as a player and CI run it: options, exit codes, the summary
+// line, the save file across runs, and determinism.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/options.h"
+#include "app/session.h"
+#include "kit/core/save_manager.h"
+#include "platform/io/data_folder.h"
+#include "platform/io/files.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+// Runs the real program and captures its standard output.
+Outcome runProgram(const std::string& args) {
+  Outcome r;
+  std::string command = std::string(SLIPAWAY_BINARY) + " " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
+  int status = pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Runs the session in this process, as main() would after parsing.
+Outcome runInProcess(const std::vector<std::string>& args, const std::filesystem::path& assets = {}) {
+  std::ostringstream out, err;
+  Outcome r;
+  auto parsed = app::parseOptions(args, out, err);
+  if (!parsed.options) {
+    r.code = parsed.exitCode;
+    r.out = out.str() + err.str();
+    return r;
+  }
+  r.code = app::runSession(*parsed.options, out, err, assets);
+  r.out = out.str() + err.str();
+  return r;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::filesystem::path& p) { return platform::readFile(p).bytes; }
+
+TEST(Program, AHeadlessSecondLeavesAFreshSaveAndOneSummaryLine) {
+  testing_support::TempFolder data;
+  Outcome r = runProgram("--headless --seconds 1 --data-dir " + data.path().string());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "attempt level=1 scene=SCN_Level_1 outcome=running score=0 coins=0 game_time=1.00 "
+            "distance=0.0\n");
+  auto bytes = bytesOf(data.path() / "GameSave.s");
+  ASSERT_EQ(bytes.size(), 239u);
+  EXPECT_EQ(bytes[218], 1);
+  EXPECT_EQ(bytes[238], 0x0B);
+}
+
+TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } cases[] = {
+      {{"--bogus"}, 2, "--bogus"},
+      {{"--level", "zero"}, 2, "--level"},
+      {{"--level", "0"}, 2, "--level"},
+      {{"--seconds", "-3"}, 2, "--seconds"},
+      {{"--seed"}, 2, "--seed"},
+      {{"--help"}, 0, "--data-dir"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = runInProcess(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0];
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(runProgram("--bogus").code, 2);
+}
+
+TEST(Program, AChosenSaveSurvivesARunUnchanged) {
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  kit::SaveManager::currentSave = {2, 3, 450, 0.25f, 12.5f};
+  ASSERT_TRUE(kit::SaveManager::SaveGame());
+  auto before = bytesOf(data.path() / "GameSave.s");
+  Outcome r = runInProcess({"--headless", "--seconds", "2", "--data-dir", data.path().string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("attempt level=2 scene=SCN_Level_2 outcome=running score=0 coins=450"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(bytesOf(data.path() / "GameSave.s"), before);
+  platform::DataFolder::clearOverride();
+}
+
+TEST(Program, ADamagedSaveIsSetAsideAndTheGameGoesOn) {
+  testing_support::TempFolder data;
+  std::ofstream(data.path() / "GameSave.s") << "not a save file at all";
+  Outcome r = runInProcess({"--headless", "--seconds", "1", "--data-dir", data.path().string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("attempt level=1 scene=SCN_Level_1"), std::string::npos) << r.out;
+  EXPECT_EQ(bytesOf(data.path() / "GameSave.s").size(), 239u);
+  auto bad = bytesOf(data.path() / "GameSave.s.bad");
+  EXPECT_EQ(std::string(bad.begin(), bad.end()), "not a save file at all");
+}
+
+TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
+  struct Case {
+    int level;
+  } cases[] = {{1}, {2}, {3}, {9}, {1000}};
+  for (const Case& c : cases) {
+    std::string scene;
+    for (int run = 0; run < 2; ++run) {
+      testing_support::TempFolder data;
+      Outcome r = runInProcess({"--headless", "--seconds", "0.5", "--level", std::to_string(c.level),
+                            "--data-dir", data.path().string()});
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(r.out, m, std::regex("level=(\\d+) scene=(\\S+)"))) << r.out;
+      EXPECT_EQ(m[1], std::to_string(c.level));
+      if (c.level <= 2) {
+        EXPECT_EQ(m[2], "SCN_Level_" + std::to_string(c.level));
+      }
+      if (run == 1) {
+        EXPECT_EQ(m[2], scene) << "level " << c.level;
+      }
+      scene = m[2];
+    }
+  }
+}
+
+TEST(Program, BrokenContentExitsTwoNamingTheProblem) {
+  testing_support::TempFolder data;
+  Outcome r = runInProcess({"--headless", "--seconds", "1", "--data-dir", data.path().string()},
+                       std::filesystem::path(TEST_DATA_DIR) / "broken");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("SCN_Level_2.json"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unknown field 'speed'"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "GameSave.s"));  // nothing ran
+}
+
+TEST(Program, RunsAreDeterministic) {
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    testing_support::TempFolder data;
+    Outcome r = runInProcess({"--headless", "--seconds", "3", "--seed", "7", "--data-dir",
+                          data.path().string()});
+    if (run == 0) {
+      first = r.out;
+    } else {
+      EXPECT_EQ(r.out, first);
+    }
+  }
+}
+
+}  // namespace
