@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "app/options.h"
@@ -48,6 +47,14 @@ Outcome runInProcess(const std::vector<std::string>& args, const std::filesystem
   r.code = app::runSession(*parsed.options, out, err, assets);
   r.out = out.str() + err.str();
   return r;
+}
+
+// The value of `key=` in a summary line.
+std::string valueOf(const std::string& line, const std::string& key) {
+  auto at = line.find(" " + key + "=");
+  if (at == std::string::npos) return {};
+  at += key.size() + 2;
+  return line.substr(at, line.find_first_of(" \n", at) - at);
 }
 
 std::vector<std::uint8_t> bytesOf(const std::filesystem::path& p) { return platform::readFile(p).bytes; }
@@ -122,16 +129,17 @@ TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
       testing_support::TempFolder data;
       Outcome r = runInProcess({"--headless", "--seconds", "0.5", "--level", std::to_string(c.level),
                             "--data-dir", data.path().string()});
-      std::smatch m;
-      ASSERT_TRUE(std::regex_search(r.out, m, std::regex("level=(\\d+) scene=(\\S+)"))) << r.out;
-      EXPECT_EQ(m[1], std::to_string(c.level));
+      ASSERT_NE(r.out.find("attempt level=" + std::to_string(c.level) + " scene="),
+                std::string::npos) << r.out;
+      std::string played = valueOf(r.out, "scene");
+      EXPECT_TRUE(played == "SCN_Level_1" || played == "SCN_Level_2") << r.out;
       if (c.level <= 2) {
-        EXPECT_EQ(m[2], "SCN_Level_" + std::to_string(c.level));
+        EXPECT_EQ(played, "SCN_Level_" + std::to_string(c.level));
       }
       if (run == 1) {
-        EXPECT_EQ(m[2], scene) << "level " << c.level;
+        EXPECT_EQ(played, scene) << "level " << c.level;
       }
-      scene = m[2];
+      scene = played;
     }
   }
 }
