@@ -141,9 +141,10 @@ Quat fromToRotation(const Vec3& from, const Vec3& to) {
 }
 
 float angleBetween(const Quat& a, const Quat& b) {
-  float d = std::fabs(glm::dot(a, b));
-  d = std::min(d, 1.0f);
-  return 2.0f * std::acos(d) * kRadToDeg;
+  // atan2 of the relative rotation keeps precision near zero, where acos of a dot does not.
+  Quat r = glm::inverse(a) * b;
+  float s = glm::length(Vec3(r.x, r.y, r.z));
+  return 2.0f * std::atan2(s, std::fabs(r.w)) * kRadToDeg;
 }
 
 float angleBetween(const Vec3& a, const Vec3& b) {

@@ -1,0 +1,45 @@
+// Slip Away tests. Delayed calls: scaled and real clocks, order, owners, stale handles.
+#include "platform/core/delayed_call.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(DelayedCalls, RunInDeadlineOrderOnTheirOwnClock) {
+  platform::DelayedCalls calls;
+  std::vector<std::string> ran;
+  calls.add(1, 0.3f, false, [&] { ran.push_back("scaled 0.3"); });
+  calls.add(1, 0.1f, true, [&] { ran.push_back("real 0.1"); });
+  calls.add(2, 0.1f, false, [&] { ran.push_back("scaled 0.1"); });
+  calls.add(2, 0.0f, false, [&] { ran.push_back("now"); });
+  calls.update(0, 0.2f);  // paused game, real time goes on
+  EXPECT_EQ(ran, (std::vector<std::string>{"now", "real 0.1"}));
+  calls.update(0.5f, 0.5f);
+  EXPECT_EQ(ran, (std::vector<std::string>{"now", "real 0.1", "scaled 0.1", "scaled 0.3"}));
+  EXPECT_EQ(calls.size(), 0u);
+}
+
+TEST(DelayedCalls, OwnersAndHandlesCancel) {
+  platform::DelayedCalls calls;
+  int ran = 0;
+  auto a = calls.add(1, 0.1f, false, [&] { ran += 1; });
+  calls.add(1, 0.1f, false, [&] { ran += 10; });
+  calls.add(2, 0.1f, false, [&] { ran += 100; });
+  calls.cancel(a);
+  calls.cancel(a);  // stale: harmless
+  calls.cancelOwner(2);
+  // A call that cancels a later one in the same pass stops it.
+  platform::DelayedCallHandle later;
+  calls.add(3, 0.05f, false, [&] { calls.cancel(later); });
+  later = calls.add(3, 0.06f, false, [&] { ran += 1000; });
+  calls.update(0.2f, 0.2f);
+  EXPECT_EQ(ran, 10);
+  auto reused = calls.add(1, 0.1f, false, [] {});
+  EXPECT_FALSE(calls.pending(a));  // the slot may be reused, the old handle stays dead
+  EXPECT_TRUE(calls.pending(reused));
+}
+
+}  // namespace
