@@ -6,6 +6,7 @@
 
 #include "kit/core/game_manager_base.h"
 #include "kit/core/level_manager_base.h"
+#include "kit/core/path.h"
 #include "kit/core/save_manager.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/log.h"
@@ -71,6 +72,8 @@ void registerKitCoreComponents(platform::ComponentRegistry& registry) {
   registry.add<LevelManagerBase>("LevelManagerBase");
   registry.add<LevelGenerator>("LevelGenerator");
   registry.add<Loader>("Loader");
+  registry.add<Path>("Path");
+  registry.add<PathNode>("PathNode");
 }
 
 }  // namespace kit

@@ -25,7 +25,8 @@ class Singleton : public platform::Component {
   }
 
   void onDestroy() override {
-    if (instance_ == static_cast<T*>(this)) instance_ = nullptr;
+    // Compared as components: a class may fill another class's slot without being one.
+    if (instance_ && static_cast<platform::Component*>(instance_) == this) instance_ = nullptr;
   }
 
  private:

@@ -66,6 +66,12 @@ std::optional<std::string> SceneManager::loadNow(std::string_view name, LoadMode
   return error;
 }
 
+Scene& SceneManager::createScene(std::string name) {
+  loaded_.push_back(std::make_unique<Scene>(std::move(name), -1));
+  if (!active_) active_ = loaded_.back().get();
+  return *loaded_.back();
+}
+
 void SceneManager::completePending() {
   if (loading_) return;
   loading_ = true;

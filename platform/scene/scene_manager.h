@@ -42,6 +42,9 @@ class SceneManager {
   // Loads at once (the program's first scene, tests). Returns the loader's message on failure.
   std::optional<std::string> loadNow(std::string_view name, LoadMode mode);
   bool hasPending() const { return !pending_.empty(); }
+  // A new empty scene, loaded at once (build index -1); the active scene if none is. For scenes
+  // built in code: tests, tools.
+  Scene& createScene(std::string name);
 
   // Loaded scenes, in load order.
   int loadedCount() const { return static_cast<int>(loaded_.size()); }

@@ -1,0 +1,57 @@
+// Slip Away. Position and rotation followers, and the gliding camera controller.
+#include "kit/characters/followers.h"
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+
+namespace kit {
+
+void FollowTarget::onStart() {
+  if (platform::SceneNode* t = target.get()) {
+    startOffset = node().position() - t->position();
+    node().setPosition(t->position() + startOffset);
+  }
+}
+
+void FollowTarget::follow(FollowUpdateMode phase) {
+  platform::SceneNode* t = target.get();
+  if (phase != updateMode || !canUpdate || !t) return;
+  const platform::Vec3 p = t->position() + startOffset;
+  const platform::Vec3 own = node().position();
+  node().setPosition({xAxis ? p.x : own.x, yAxis ? p.y : own.y, zAxis ? p.z : own.z});
+}
+
+void FollowTargetRotation::follow(FollowUpdateMode phase) {
+  if (phase != updateMode || !canUpdate) return;
+  platform::SceneNode* t = target.get();
+  if (!t) {
+    // Content error: the follower needs a target. Said once, then it stays quiet.
+    platform::Log::error("FollowTargetRotation on '" + node().path() + "' has no target");
+    canUpdate = false;
+    return;
+  }
+  node().setRotation(smoothing ? platform::slerp(node().rotation(), t->rotation(),
+                                                 smoothSpeed * platform::Time::deltaTime())
+                               : t->rotation());
+}
+
+void CameraController::onStart() {
+  if (!view.empty()) currentView = view[0];
+}
+
+void CameraController::ZoomIn() {
+  if (view.size() > 1) currentView = view[1];
+}
+
+void CameraController::ZoomOut() {
+  if (!view.empty()) currentView = view[0];
+}
+
+void CameraController::onLateUpdate() {
+  platform::SceneNode* v = currentView.get();
+  if (!v) return;
+  node().setPosition(platform::lerp(node().position(), v->position(),
+                                    platform::Time::deltaTime() * transitionSpeed));
+}
+
+}  // namespace kit

@@ -1,0 +1,97 @@
+// Slip Away. Plain followers for cameras and props: copy another node's position (per axis,
+// with the offset found at start) or rotation in a chosen phase, and a controller that glides
+// its node between view points. The water trigger can stop the two followers for good.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene/engine.h"
+
+namespace kit {
+
+// The followers' own phase numbering (not the abilities').
+enum class FollowUpdateMode : int { PhysicsStep = 0, Frame = 1, LateFrame = 2 };
+
+class FollowTarget : public platform::Component {
+ public:
+  platform::Ref<platform::SceneNode> target;
+  FollowUpdateMode updateMode = FollowUpdateMode::Frame;
+  bool xAxis = true, yAxis = true, zAxis = true;
+  platform::Vec3 startOffset{0};
+  bool canUpdate = true;
+
+  void StopUpdating() { canUpdate = false; }
+
+  template <class T>
+  static void describe(platform::Fields<T>& f) {
+    f.add("target", &T::target)
+        .add("updateMode", &T::updateMode)
+        .add("xAxis", &T::xAxis)
+        .add("yAxis", &T::yAxis)
+        .add("zAxis", &T::zAxis)
+        .add("canUpdate", &T::canUpdate);
+  }
+
+ protected:
+  void onStart() override;
+  void onFixedUpdate() override { follow(FollowUpdateMode::PhysicsStep); }
+  void onUpdate() override { follow(FollowUpdateMode::Frame); }
+  void onLateUpdate() override { follow(FollowUpdateMode::LateFrame); }
+
+ private:
+  void follow(FollowUpdateMode phase);
+};
+
+class FollowTargetRotation : public platform::Component {
+ public:
+  platform::Ref<platform::SceneNode> target;  // required
+  FollowUpdateMode updateMode = FollowUpdateMode::Frame;
+  bool smoothing = false;
+  float smoothSpeed = 15;  // [Units: 1/s]
+  bool canUpdate = true;
+
+  void StopUpdating() { canUpdate = false; }
+
+  template <class T>
+  static void describe(platform::Fields<T>& f) {
+    f.add("target", &T::target)
+        .add("updateMode", &T::updateMode)
+        .add("smoothing", &T::smoothing)
+        .add("smoothSpeed", &T::smoothSpeed)
+        .add("canUpdate", &T::canUpdate);
+  }
+
+ protected:
+  void onFixedUpdate() override { follow(FollowUpdateMode::PhysicsStep); }
+  void onUpdate() override { follow(FollowUpdateMode::Frame); }
+  void onLateUpdate() override { follow(FollowUpdateMode::LateFrame); }
+
+ private:
+  void follow(FollowUpdateMode phase);
+};
+
+// Glides its node towards the current view point after every frame: an exponential approach.
+class CameraController : public platform::Component {
+ public:
+  std::vector<platform::Ref<platform::SceneNode>> view;  // 0: the normal view, 1: the close view
+  float transitionSpeed = 0;                             // [Units: 1/s] no default in content
+  platform::Ref<platform::SceneNode> currentView;
+
+  void ZoomIn();   // towards view 1 (needs two view points; otherwise it stays put)
+  void ZoomOut();  // towards view 0
+
+  template <class T>
+  static void describe(platform::Fields<T>& f) {
+    f.add("view", &T::view).add("transitionSpeed", &T::transitionSpeed);
+  }
+
+ protected:
+  void onStart() override;
+  void onLateUpdate() override;
+};
+
+}  // namespace kit
+
+PLATFORM_ENUM_NAMES(kit::FollowUpdateMode, {kit::FollowUpdateMode::PhysicsStep, "PhysicsStep"},
+                    {kit::FollowUpdateMode::Frame, "Frame"},
+                    {kit::FollowUpdateMode::LateFrame, "LateFrame"});
