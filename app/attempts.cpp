@@ -7,6 +7,7 @@
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
 #include "platform/core/time.h"
+#include "runner/game_manager.h"
 
 namespace app {
 
@@ -45,6 +46,7 @@ void AttemptLog::poll() {
       case kit::LevelOutcome::Completed: current_.outcome = "completed"; break;
     }
   }
+  if (auto* runnerManager = runner::GameManager::Instance()) current_.score = runnerManager->score;
   current_.coins = kit::SaveManager::currentSave.currencyCount;
   current_.gameTime = platform::Time::timeSinceSceneLoad();
 }
