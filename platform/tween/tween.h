@@ -124,7 +124,7 @@ class Sequence : public Tween {
   Sequence& insertCallback(float atSeconds, std::function<void()> callback);
 
  private:
-  friend class Tweens;
+  friend class TweenSystem;
   using Tween::Tween;
 };
 
