@@ -13,16 +13,15 @@ void FollowTarget::onStart() {
   }
 }
 
-void FollowTarget::follow(FollowUpdateMode phase) {
+void FollowTarget::Follow() {
   platform::SceneNode* t = target.get();
-  if (phase != updateMode || !canUpdate || !t) return;
+  if (!t) return;
   const platform::Vec3 p = t->position() + startOffset;
   const platform::Vec3 own = node().position();
   node().setPosition({xAxis ? p.x : own.x, yAxis ? p.y : own.y, zAxis ? p.z : own.z});
 }
 
-void FollowTargetRotation::follow(FollowUpdateMode phase) {
-  if (phase != updateMode || !canUpdate) return;
+void FollowTargetRotation::Follow() {
   platform::SceneNode* t = target.get();
   if (!t) {
     // Content error: the follower needs a target. Said once, then it stays quiet.

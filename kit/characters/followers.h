@@ -12,62 +12,63 @@ namespace kit {
 // The followers' own phase numbering (not the abilities').
 enum class FollowUpdateMode : int { PhysicsStep = 0, Frame = 1, LateFrame = 2 };
 
-class FollowTarget : public platform::Component {
+// What both followers share: the phase they follow in and the switch that stops them for good.
+class PhaseFollower : public platform::Component {
  public:
-  platform::Ref<platform::SceneNode> target;
   FollowUpdateMode updateMode = FollowUpdateMode::Frame;
-  bool xAxis = true, yAxis = true, zAxis = true;
-  platform::Vec3 startOffset{0};
   bool canUpdate = true;
 
   void StopUpdating() { canUpdate = false; }
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
-    f.add("target", &T::target)
-        .add("updateMode", &T::updateMode)
-        .add("xAxis", &T::xAxis)
-        .add("yAxis", &T::yAxis)
-        .add("zAxis", &T::zAxis)
-        .add("canUpdate", &T::canUpdate);
+    f.add("updateMode", &T::updateMode).add("canUpdate", &T::canUpdate);
+  }
+
+ protected:
+  // One follow step, in the chosen phase, while following is on.
+  virtual void Follow() = 0;
+  void onFixedUpdate() override { run(FollowUpdateMode::PhysicsStep); }
+  void onUpdate() override { run(FollowUpdateMode::Frame); }
+  void onLateUpdate() override { run(FollowUpdateMode::LateFrame); }
+
+ private:
+  void run(FollowUpdateMode phase) {
+    if (phase == updateMode && canUpdate) Follow();
+  }
+};
+
+class FollowTarget : public PhaseFollower {
+ public:
+  platform::Ref<platform::SceneNode> target;
+  bool xAxis = true, yAxis = true, zAxis = true;
+  platform::Vec3 startOffset{0};
+
+  template <class T>
+  static void describe(platform::Fields<T>& f) {
+    PhaseFollower::describe(f);
+    f.add("target", &T::target).add("xAxis", &T::xAxis).add("yAxis", &T::yAxis).add("zAxis", &T::zAxis);
   }
 
  protected:
   void onStart() override;
-  void onFixedUpdate() override { follow(FollowUpdateMode::PhysicsStep); }
-  void onUpdate() override { follow(FollowUpdateMode::Frame); }
-  void onLateUpdate() override { follow(FollowUpdateMode::LateFrame); }
-
- private:
-  void follow(FollowUpdateMode phase);
+  void Follow() override;
 };
 
-class FollowTargetRotation : public platform::Component {
+class FollowTargetRotation : public PhaseFollower {
  public:
   platform::Ref<platform::SceneNode> target;  // required
-  FollowUpdateMode updateMode = FollowUpdateMode::Frame;
   bool smoothing = false;
   float smoothSpeed = 15;  // [Units: 1/s]
-  bool canUpdate = true;
-
-  void StopUpdating() { canUpdate = false; }
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
-    f.add("target", &T::target)
-        .add("updateMode", &T::updateMode)
-        .add("smoothing", &T::smoothing)
-        .add("smoothSpeed", &T::smoothSpeed)
-        .add("canUpdate", &T::canUpdate);
+    PhaseFollower::describe(f);
+    f.add("target", &T::target).add("smoothing", &T::smoothing).add("smoothSpeed", &T::smoothSpeed);
   }
 
  protected:
-  void onFixedUpdate() override { follow(FollowUpdateMode::PhysicsStep); }
-  void onUpdate() override { follow(FollowUpdateMode::Frame); }
-  void onLateUpdate() override { follow(FollowUpdateMode::LateFrame); }
-
- private:
-  void follow(FollowUpdateMode phase);
+  void Follow() override;
 };
 
 // Glides its node towards the current view point after every frame: an exponential approach.

@@ -8,43 +8,34 @@
 #include "platform/input/input.h"
 
 namespace kit {
-namespace {
-
-float smoothed(bool smoothing, float previous, float target, float speed) {
-  if (!smoothing) return target;
-  return platform::lerp(previous, target, speed * platform::Time::deltaTime());
+void SwipeInput::setTarget(float raw) {
+  targValue = raw;
+  value_ = smoothing ? platform::lerp(value_, raw, smoothSpeed * platform::Time::deltaTime()) : raw;
 }
 
-}  // namespace
+void SwipeInput::release() {
+  value_ = 0;
+  targValue = 0;
+}
 
 void Input_DeltaSwipeX::onUpdate() {
   using platform::Input;
-  if (Input::touchCount() == 0) {
-    value_ = 0;  // at once, also with smoothing
-    targValue = 0;
-    return;
-  }
+  if (Input::touchCount() == 0) return release();
   const platform::Touch& touch = Input::touch(0);
   // A change reported over the touch's own interval, rescaled to this frame.
   float ratio = platform::Time::deltaTime() / touch.deltaTime;
   if (!std::isfinite(ratio)) ratio = 1.0f;
   const float dx = touch.deltaPosition.x * ratio;
-  targValue = dx * (sensitivity / 100.0f);
-  value_ = smoothed(smoothing, value_, targValue, smoothSpeed);
+  setTarget(dx * (sensitivity / 100.0f));
 }
 
 void Input_DeltaSwipeX_old::onUpdate() {
   using platform::Input;
-  if (!Input::pointerHeld()) {
-    value_ = 0;
-    targValue = 0;
-    return;
-  }
+  if (!Input::pointerHeld()) return release();
   const platform::Vec3 pointer(Input::pointerPosition(), 0);
   if (Input::pointerWentDown()) lastPos = pointer;
   const platform::Vec3 d = (pointer - lastPos) * Input::dpi();
-  targValue = d.x * (sensitivity / 100.0f);
-  value_ = smoothed(smoothing, value_, targValue, smoothSpeed);
+  setTarget(d.x * (sensitivity / 100.0f));
   lastPos = pointer;
 }
 

@@ -8,7 +8,10 @@
 
 namespace kit {
 
-class Input_DeltaSwipeX : public Singleton<Input_DeltaSwipeX> {
+class Input_DeltaSwipeX;
+
+// The settings and the smoothed value both swipes share; both fill the Input_DeltaSwipeX slot.
+class SwipeInput : public Singleton<Input_DeltaSwipeX> {
  public:
   float mobileSensitivity = 0.05f;  // scale of the swipe
   bool smoothing = false;           // smooth Value towards the raw value
@@ -28,35 +31,26 @@ class Input_DeltaSwipeX : public Singleton<Input_DeltaSwipeX> {
 
  protected:
   void onStart() override { sensitivity = mobileSensitivity; }
-  void onUpdate() override;
+  // Sets this frame's raw value and the value, smoothed when asked for.
+  void setTarget(float raw);
+  void release();  // no finger or pointer: both drop to zero at once
   float value_ = 0;
 };
 
-// Shares the instance slot of Input_DeltaSwipeX.
-class Input_DeltaSwipeX_old : public Singleton<Input_DeltaSwipeX> {
+// The first touch's horizontal change, rescaled to this frame.
+class Input_DeltaSwipeX : public SwipeInput {
+ protected:
+  void onUpdate() override;
+};
+
+// The same on the primary pointer, scaled by the screen density. No smoothing speed by default.
+class Input_DeltaSwipeX_old : public SwipeInput {
  public:
-  float mobileSensitivity = 0.05f;
-  bool smoothing = false;
-  float smoothSpeed = 0.0f;
-  float sensitivity = 0;
-  float targValue = 0;
+  Input_DeltaSwipeX_old() { smoothSpeed = 0.0f; }
   platform::Vec3 lastPos{0};  // the pointer position of the previous frame
 
-  float Value() const { return value_; }
-
-  template <class T>
-  static void describe(platform::Fields<T>& f) {
-    f.add("mobileSensitivity", &T::mobileSensitivity)
-        .add("smoothing", &T::smoothing)
-        .add("smoothSpeed", &T::smoothSpeed);
-  }
-
  protected:
-  void onStart() override { sensitivity = mobileSensitivity; }
   void onUpdate() override;
-
- private:
-  float value_ = 0;
 };
 
 class Input_HorizontalStick : public Singleton<Input_HorizontalStick> {
