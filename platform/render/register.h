@@ -1,0 +1,9 @@
+// Slip Away. Registers the render components with their scene-file names: Camera, MeshRenderer,
+// TrackRibbon, Sun, Sky, BlobShadow.
+#pragma once
+
+#include "platform/scene/registry.h"
+
+namespace platform {
+void registerRenderComponents(ComponentRegistry& registry);
+}

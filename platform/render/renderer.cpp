@@ -1,0 +1,769 @@
+// Slip Away. The GL side of the renderer: programs, mesh and texture caches, batching, passes.
+#include "platform/render/renderer.h"
+
+#include <GLES3/gl3.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/render/components.h"
+#include "platform/render/shaders.h"
+#include "platform/scene/scene_node.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/font.h"
+#include "platform/ui/images.h"
+#include "platform/window/window.h"
+
+namespace platform {
+
+Rgba FrameCapture::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Rgba::clear();
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f};
+}
+
+namespace {
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> uniforms;
+  GLint at(const char* name) {
+    auto it = uniforms.find(name);
+    if (it != uniforms.end()) return it->second;
+    const GLint loc = glGetUniformLocation(id, name);
+    uniforms.emplace(name, loc);
+    return loc;
+  }
+};
+
+std::optional<std::string> compile(Program& p, const char* name, const char* vs, const char* fs) {
+  auto stage = [&](GLenum type, const char* body, std::string& error) -> GLuint {
+    const std::string source = std::string("#version 300 es\n") + body;
+    const char* text = source.c_str();
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetShaderInfoLog(s, sizeof log, nullptr, log);
+      error = std::string(name) + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader: " + log;
+      glDeleteShader(s);
+      return 0;
+    }
+    return s;
+  };
+  std::string error;
+  GLuint v = stage(GL_VERTEX_SHADER, vs, error);
+  if (!v) return error;
+  GLuint f = stage(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return error;
+  }
+  p.id = glCreateProgram();
+  glAttachShader(p.id, v);
+  glAttachShader(p.id, f);
+  glLinkProgram(p.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+    return std::string(name) + " program: " + log;
+  }
+  return std::nullopt;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  std::weak_ptr<const MeshData> source;
+};
+
+// One drawn copy of a mesh: 32 floats, read by the lit program's instance attributes.
+struct Instance {
+  float model[16];
+  Vec4 color;
+  Vec4 outline;
+  Vec4 color2;
+  Vec4 params;  // x: outline width [px], y: opacity, z: stripe length
+};
+static_assert(sizeof(Instance) == 32 * sizeof(float));
+
+struct BatchKey {
+  const MeshData* mesh;
+  int kind;
+  GLuint tex0, tex1;
+  bool outline;
+  bool operator==(const BatchKey&) const = default;
+};
+struct BatchKeyHash {
+  std::size_t operator()(const BatchKey& k) const {
+    std::size_t h = std::hash<const void*>()(k.mesh);
+    h = h * 31 + static_cast<std::size_t>(k.kind);
+    h = h * 31 + k.tex0;
+    h = h * 31 + k.tex1;
+    return h * 2 + (k.outline ? 1 : 0);
+  }
+};
+
+struct Batch {
+  BatchKey key{};
+  GpuMesh* mesh = nullptr;
+  std::vector<Instance> instances;
+  std::size_t first = 0;  // offset in the frame's instance buffer, in instances
+};
+
+struct StaticGroup {
+  MaterialPtr material;
+  bool outline = false;
+  std::shared_ptr<MeshData> merged;
+  GpuMesh gpu;
+};
+
+struct Blended {
+  float distance;
+  Batch batch;
+};
+
+int kindOf(ShaderKind k) {
+  switch (k) {
+    case ShaderKind::Toon: return 0;
+    case ShaderKind::Unlit: case ShaderKind::Sky: return 1;
+    case ShaderKind::Face: return 2;
+    case ShaderKind::Sprite: return 3;
+    case ShaderKind::Flag: return 4;
+  }
+  return 0;
+}
+
+// The colour a material shows: "_Color" times "_BaseColor" (each white when absent).
+Vec4 mainColorOf(const Material& m) {
+  Vec4 c(1);
+  if (m.hasColor("_Color")) c *= m.vector("_Color");
+  if (m.hasColor("_BaseColor")) c *= m.vector("_BaseColor");
+  return c;
+}
+
+// The six planes of the view volume (Gribb and Hartmann), each (normal, distance).
+std::array<Vec4, 6> frustumPlanes(const Mat4& vp) {
+  const glm::mat4 t = glm::transpose(vp);
+  std::array<Vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (auto& q : p) q /= glm::length(Vec3(q));
+  return p;
+}
+
+bool sphereVisible(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
+  for (const Vec4& p : planes)
+    if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
+}  // namespace
+
+struct Renderer::Gl {
+  Program lit, sky, shadow, particle, ui;
+  GLuint instanceVbo = 0;
+  GLuint quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
+  GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;
+  int fboW = 0, fboH = 0;
+  bool drawn = false;
+  std::unordered_map<const MeshData*, GpuMesh> meshes;
+  std::unordered_map<std::string, GLuint> textures;  // picture name -> texture (0: none)
+  std::unordered_map<const Font*, GLuint> fontTextures;
+  std::vector<StaticGroup> statics;
+  unsigned staticVersion = 0;
+  std::vector<std::pair<const MeshRenderer*, unsigned>> staticPoses;
+  std::unordered_map<BatchKey, std::size_t, BatchKeyHash> batchIndex;
+  std::vector<Batch> batches;
+  std::vector<Blended> blended;
+  std::vector<Instance> frameInstances;
+  UiDrawList uiList;
+  int frameCounter = 0;
+
+  ~Gl() { release(); }
+
+  void release() {
+    for (auto& [k, m] : meshes) freeMesh(m);
+    meshes.clear();
+    for (auto& g : statics) freeMesh(g.gpu);
+    statics.clear();
+    staticVersion = 0;
+    for (auto& [k, t] : textures)
+      if (t) glDeleteTextures(1, &t);
+    textures.clear();
+    for (auto& [k, t] : fontTextures) glDeleteTextures(1, &t);
+    fontTextures.clear();
+    for (Program* p : {&lit, &sky, &shadow, &particle, &ui})
+      if (p->id) glDeleteProgram(p->id), p->id = 0, p->uniforms.clear();
+    for (GLuint* b : {&instanceVbo, &quadVbo, &shadowVbo, &particleVbo, &uiVbo, &uiIbo})
+      if (*b) glDeleteBuffers(1, b), *b = 0;
+    for (GLuint* a : {&shadowVao, &particleVao, &uiVao})
+      if (*a) glDeleteVertexArrays(1, a), *a = 0;
+    if (fbo) glDeleteFramebuffers(1, &fbo), fbo = 0;
+    for (GLuint* r : {&colorRb, &depthRb})
+      if (*r) glDeleteRenderbuffers(1, r), *r = 0;
+    fboW = fboH = 0;
+    drawn = false;
+  }
+
+  static void freeMesh(GpuMesh& m) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    m = {};
+  }
+
+  std::optional<std::string> init() {
+    if (auto e = compile(lit, "lit", shaders::kLitVertex, shaders::kLitFragment)) return e;
+    if (auto e = compile(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment)) return e;
+    if (auto e = compile(shadow, "shadow", shaders::kShadowVertex, shaders::kShadowFragment)) return e;
+    if (auto e = compile(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment)) return e;
+    if (auto e = compile(ui, "ui", shaders::kUiVertex, shaders::kUiFragment)) return e;
+    glGenBuffers(1, &instanceVbo);
+    const float corners[] = {-1, -1, -1, 1, 1, 1, -1, -1, 1, 1, 1, -1};
+    glGenBuffers(1, &quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+
+    // Blob shadows: corner, then (centre, radius) and alpha per instance.
+    glGenVertexArrays(1, &shadowVao);
+    glGenBuffers(1, &shadowVbo);
+    glBindVertexArray(shadowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
+
+    // Particles: corner, then position and size, colour, (rotation, aspect) per instance.
+    glGenVertexArrays(1, &particleVao);
+    glGenBuffers(1, &particleVbo);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    for (GLuint a = 1; a <= 3; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float), reinterpret_cast<void*>((a - 1) * 4 * sizeof(float)));
+      glVertexAttribDivisor(a, 1);
+    }
+
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glGenBuffers(1, &uiIbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    const GLsizei stride = sizeof(UiVertex);
+    const std::pair<GLint, std::size_t> uiAttribs[] = {
+        {2, offsetof(UiVertex, position)}, {2, offsetof(UiVertex, uv)},      {4, offsetof(UiVertex, color)},
+        {2, offsetof(UiVertex, local)},    {2, offsetof(UiVertex, halfSize)}, {4, offsetof(UiVertex, shape)}};
+    for (GLuint a = 0; a < 6; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, uiAttribs[a].first, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(uiAttribs[a].second));
+    }
+    glBindVertexArray(0);
+    return std::nullopt;
+  }
+
+  void ensureTarget(int w, int h) {
+    if (fbo && w == fboW && h == fboH) return;
+    if (!fbo) {
+      glGenFramebuffers(1, &fbo);
+      glGenRenderbuffers(1, &colorRb);
+      glGenRenderbuffers(1, &depthRb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+    fboW = w;
+    fboH = h;
+    drawn = false;
+  }
+
+  GpuMesh upload(const MeshData& m) {
+    GpuMesh g;
+    std::vector<float> data;
+    data.reserve(m.vertexCount() * 11);
+    for (std::size_t i = 0; i < m.vertexCount(); ++i) {
+      const Vec3 &p = m.positions[i], &n = m.normals[i];
+      const Vec3 o = i < m.outlineNormals.size() ? m.outlineNormals[i] : n;
+      const Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0);
+      data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, o.x, o.y, o.z, uv.x, uv.y});
+    }
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 11 * sizeof(float);
+    const int sizes[] = {3, 3, 3, 2};
+    std::size_t offset = 0;
+    for (GLuint a = 0; a < 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+      offset += static_cast<std::size_t>(sizes[a]);
+    }
+    for (GLuint a = 4; a < 12; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    g.indexCount = static_cast<GLsizei>(m.indices.size());
+    return g;
+  }
+
+  GpuMesh* meshFor(const std::shared_ptr<const MeshData>& m) {
+    if (!m || m->indices.empty()) return nullptr;
+    auto it = meshes.find(m.get());
+    if (it != meshes.end()) {
+      if (it->second.source.lock() == m) return &it->second;
+      freeMesh(it->second);  // the address was reused by another mesh
+      meshes.erase(it);
+    }
+    GpuMesh g = upload(*m);
+    g.source = m;
+    return &meshes.emplace(m.get(), g).first->second;
+  }
+
+  void dropDeadMeshes() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.source.expired()) {
+        freeMesh(it->second);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  GLuint uploadPicture(const Image& img) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    // Bottom row first, so that v = 0 is the bottom of the picture.
+    std::vector<std::uint8_t> flipped(img.rgba.size());
+    const std::size_t row = static_cast<std::size_t>(img.width) * 4;
+    for (int y = 0; y < img.height; ++y)
+      std::memcpy(&flipped[static_cast<std::size_t>(y) * row], &img.rgba[static_cast<std::size_t>(img.height - 1 - y) * row], row);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+  }
+
+  GLuint textureFor(const std::string& name) {
+    if (name.empty()) return 0;
+    auto it = textures.find(name);
+    if (it != textures.end()) return it->second;
+    const Image* img = Images::find(name);
+    const GLuint t = img ? uploadPicture(*img) : 0;
+    textures.emplace(name, t);
+    return t;
+  }
+
+  GLuint fontTexture(const Font* f) {
+    auto it = fontTextures.find(f);
+    if (it != fontTextures.end()) return it->second;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, f->atlas().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    fontTextures.emplace(f, t);
+    return t;
+  }
+};
+
+Renderer::Renderer(Engine& engine) : engine_(engine) {}
+
+Renderer::~Renderer() {
+  if (gl_ && window_) window_->makeCurrent();
+  gl_.reset();
+}
+
+std::optional<std::string> Renderer::attach(Window* window) {
+  if (gl_ && window_) window_->makeCurrent();
+  gl_.reset();
+  window_ = nullptr;
+  if (!window) return std::nullopt;
+  if (!window->isOpen()) return std::string("the window is not open");
+  window->makeCurrent();
+  auto gl = std::make_unique<Gl>();
+  if (auto error = gl->init()) return error;
+  gl_ = std::move(gl);
+  window_ = window;
+  return std::nullopt;
+}
+
+namespace {
+
+void fillInstance(Instance& out, const Mat4& model, const Material& m, float outlinePx) {
+  std::memcpy(out.model, glm::value_ptr(model), sizeof out.model);
+  out.color = mainColorOf(m);
+  out.outline = m.vector("_OutlineColor");
+  out.color2 = m.hasColor("_StripeColor") ? m.vector("_StripeColor") : Vec4(1);
+  out.params = Vec4(outlinePx * m.getFloat("_OutlineWidth", 1), m.getFloat("_SwipeOpacity", 1),
+                    m.getFloat("_StripeLength", 0), 0);
+}
+
+}  // namespace
+
+void Renderer::render() {
+  stats_ = {};
+  if (!gl_ || !window_ || !window_->isOpen()) return;
+  Gl& g = *gl_;
+  window_->makeCurrent();
+  const int w = window_->width(), h = window_->height();
+  g.ensureTarget(w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glViewport(0, 0, w, h);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);  // left-handed world: front faces wind clockwise on screen
+  glCullFace(GL_BACK);
+
+  RenderScene* scene = engine_.findSystem<RenderScene>();
+  Camera* camera = scene ? Camera::main() : nullptr;
+  Sky* sky = scene ? Sky::main() : nullptr;
+  const Rgba bg = camera ? camera->background : Rgba(0.08f, 0.08f, 0.1f);
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  auto draw = [&](int triangles, int instances) {
+    ++stats_.drawCalls;
+    stats_.instances += instances;
+    stats_.triangles += triangles * instances;
+  };
+
+  Vec3 skyTop(0.6f, 0.75f, 1.0f), skyBottom(0.9f, 0.85f, 0.8f);
+  if (sky && sky->material) {
+    const Material& m = *sky->material;
+    const Vec4 top = m.vector("_Color1"), bottom = m.vector("_Color3");
+    skyTop = Vec3(top);
+    skyBottom = Vec3(bottom);
+    glUseProgram(g.sky.id);
+    glUniform4fv(g.sky.at("u_top"), 1, glm::value_ptr(top));
+    glUniform4fv(g.sky.at("u_bottom"), 1, glm::value_ptr(bottom));
+    const bool middle = m.hasColor("_Color2");
+    glUniform4fv(g.sky.at("u_middle"), 1, glm::value_ptr(m.vector("_Color2")));
+    glUniform1i(g.sky.at("u_hasMiddle"), middle ? 1 : 0);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(g.shadowVao);  // any VAO: the sky reads no attributes
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    draw(1, 1);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+  }
+
+  if (camera) {
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    const Mat4 viewProj = camera->projection(aspect) * camera->view();
+    const auto planes = frustumPlanes(viewProj);
+    const Vec3 camPos = camera->node().position();
+    const float outlinePx = static_cast<float>(h) * 0.0022f;
+
+    // Static batches: rebuilt when the set of static renderers or one of their poses changed.
+    {
+      bool dirty = g.staticVersion != scene->staticVersion();
+      std::size_t count = 0;
+      for (MeshRenderer* r : scene->renderers()) {
+        if (!r->isStatic) continue;
+        const unsigned pose = r->node().poseVersion();
+        if (count >= g.staticPoses.size() || g.staticPoses[count].first != r || g.staticPoses[count].second != pose)
+          dirty = true;
+        ++count;
+      }
+      dirty = dirty || count != g.staticPoses.size();
+      if (dirty) {
+        for (auto& s : g.statics) Gl::freeMesh(s.gpu);
+        g.statics.clear();
+        g.staticPoses.clear();
+        for (MeshRenderer* r : scene->renderers()) {
+          if (!r->isStatic) continue;
+          g.staticPoses.emplace_back(r, r->node().poseVersion());
+          const auto& mesh = r->mesh();
+          if (!mesh || mesh->indices.empty()) continue;
+          const MaterialPtr& mat = r->sharedMaterial();
+          const bool outline = r->outline && mat->hasColor("_OutlineColor");
+          auto it = std::find_if(g.statics.begin(), g.statics.end(), [&](const StaticGroup& s) { return s.material == mat && s.outline == outline; });
+          if (it == g.statics.end()) {
+            g.statics.push_back({mat, outline, std::make_shared<MeshData>(), {}});
+            it = std::prev(g.statics.end());
+          }
+          MeshData& out = *it->merged;
+          const Mat4& m = r->node().localToWorld();
+          const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+          const auto base = static_cast<std::uint32_t>(out.positions.size());
+          for (std::size_t i = 0; i < mesh->vertexCount(); ++i) {
+            out.positions.push_back(Vec3(m * Vec4(mesh->positions[i], 1)));
+            out.normals.push_back(normalizeSafe(nm * mesh->normals[i]));
+            out.outlineNormals.push_back(normalizeSafe(nm * mesh->outlineNormals[i]));
+            out.uvs.push_back(mesh->uvs[i]);
+          }
+          for (std::uint32_t idx : mesh->indices) out.indices.push_back(base + idx);
+        }
+        for (auto& s : g.statics) s.gpu = g.upload(*s.merged);
+        g.staticVersion = scene->staticVersion();
+      }
+    }
+
+    // Dynamic renderers, grouped into instanced batches; blended ones sorted far to near.
+    g.batchIndex.clear();
+    g.batches.clear();
+    g.blended.clear();
+    for (MeshRenderer* r : scene->renderers()) {
+      if (r->isStatic) continue;
+      const auto& mesh = r->mesh();
+      if (!mesh || mesh->indices.empty()) continue;
+      const Bounds b = r->worldBounds();
+      if (!sphereVisible(planes, b.center, glm::length(b.extents))) continue;
+      const Material& mat = *r->sharedMaterial();
+      const int kind = kindOf(mat.shader());
+      GLuint tex0 = 0, tex1 = 0;
+      if (kind == 2) {
+        tex0 = g.textureFor(mat.texture("_EyeTexture"));
+        tex1 = g.textureFor(mat.texture("_MouthTexture"));
+      } else {
+        tex0 = g.textureFor(mat.texture("_MainTex"));
+      }
+      const bool outline = r->outline && kind != 2 && kind != 3 && mat.hasColor("_OutlineColor");
+      Instance inst;
+      fillInstance(inst, r->node().localToWorld(), mat, outlinePx);
+      BatchKey key{mesh.get(), kind, tex0, tex1, outline};
+      if (mat.transparent()) {
+        Blended bl{glm::length(b.center - camPos), {key, g.meshFor(mesh), {inst}, 0}};
+        g.blended.push_back(std::move(bl));
+        continue;
+      }
+      auto [it, fresh] = g.batchIndex.emplace(key, g.batches.size());
+      if (fresh) g.batches.push_back({key, g.meshFor(mesh), {}, 0});
+      g.batches[it->second].instances.push_back(inst);
+    }
+    for (auto& s : g.statics) {
+      Instance inst;
+      fillInstance(inst, Mat4(1), *s.material, outlinePx);
+      const int kind = kindOf(s.material->shader());
+      const GLuint tex0 = kind == 2 ? g.textureFor(s.material->texture("_EyeTexture")) : g.textureFor(s.material->texture("_MainTex"));
+      const GLuint tex1 = kind == 2 ? g.textureFor(s.material->texture("_MouthTexture")) : 0;
+      BatchKey key{s.merged.get(), kind, tex0, tex1, s.outline};
+      if (s.material->transparent()) {
+        g.blended.push_back({0, {key, &s.gpu, {inst}, 0}});
+      } else {
+        g.batches.push_back({key, &s.gpu, {inst}, 0});
+        ++stats_.staticBatches;
+      }
+    }
+    std::sort(g.blended.begin(), g.blended.end(), [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
+
+    // One upload for every instance of the frame.
+    g.frameInstances.clear();
+    for (auto& b : g.batches) {
+      b.first = g.frameInstances.size();
+      g.frameInstances.insert(g.frameInstances.end(), b.instances.begin(), b.instances.end());
+    }
+    for (auto& bl : g.blended) {
+      bl.batch.first = g.frameInstances.size();
+      g.frameInstances.push_back(bl.batch.instances.front());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.frameInstances.size() * sizeof(Instance)), g.frameInstances.data(), GL_STREAM_DRAW);
+
+    Sun* sun = Sun::main();
+    const Vec3 sunDir = sun ? sun->direction() : normalizeSafe(Vec3(0.3f, -1, 0.5f));
+    const Rgba sc = sun ? sun->color : Rgba(1, 1, 1);
+    const float intensity = sun ? sun->intensity : 1.0f;
+    const float shadowStrength = sun ? sun->shadowStrength : 0.6f;
+    glUseProgram(g.lit.id);
+    glUniformMatrix4fv(g.lit.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform2f(g.lit.at("u_viewport"), static_cast<float>(w), static_cast<float>(h));
+    glUniform3fv(g.lit.at("u_sunDir"), 1, glm::value_ptr(sunDir));
+    glUniform3f(g.lit.at("u_sunColor"), sc.r * intensity, sc.g * intensity, sc.b * intensity);
+    glUniform1f(g.lit.at("u_shadowStrength"), shadowStrength);
+    glUniform3fv(g.lit.at("u_skyTop"), 1, glm::value_ptr(skyTop));
+    glUniform3fv(g.lit.at("u_skyBottom"), 1, glm::value_ptr(skyBottom));
+    glUniform3fv(g.lit.at("u_cameraPos"), 1, glm::value_ptr(camPos));
+    glUniform1i(g.lit.at("u_tex0"), 0);
+    glUniform1i(g.lit.at("u_tex1"), 1);
+
+    auto drawBatch = [&](const Batch& b, bool outlinePass) {
+      if (!b.mesh) return;
+      glBindVertexArray(b.mesh->vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+      for (GLuint a = 0; a < 8; ++a)
+        glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(b.first * sizeof(Instance) + a * 4 * sizeof(float)));
+      if (!outlinePass) {
+        glUniform1i(g.lit.at("u_kind"), b.key.kind);
+        glUniform1i(g.lit.at("u_hasTex0"), b.key.tex0 ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, b.key.tex0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, b.key.tex1);
+      }
+      const auto n = static_cast<GLsizei>(b.instances.size());
+      glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, n);
+      draw(b.mesh->indexCount / 3, n);
+    };
+
+    glUniform1i(g.lit.at("u_outlinePass"), 0);
+    for (const Batch& b : g.batches) drawBatch(b, false);
+    glUniform1i(g.lit.at("u_outlinePass"), 1);
+    glCullFace(GL_FRONT);
+    for (const Batch& b : g.batches)
+      if (b.key.outline) drawBatch(b, true);
+    glCullFace(GL_BACK);
+
+    // Blob shadows on the ground, softly blended, never writing depth.
+    std::vector<float> shadowData;
+    const float strength = std::clamp(shadowStrength / 0.6f, 0.0f, 1.5f);
+    for (BlobShadow* s : scene->shadows()) {
+      const Vec3 p = s->node().position() + s->offset;
+      if (!sphereVisible(planes, p, s->radius)) continue;
+      shadowData.insert(shadowData.end(), {p.x, p.y, p.z, s->radius, clamp01(s->opacity * strength)});
+    }
+    if (!shadowData.empty()) {
+      glUseProgram(g.shadow.id);
+      glUniformMatrix4fv(g.shadow.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniform3f(g.shadow.at("u_shadowColor"), 0.05f, 0.04f, 0.12f);
+      glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowData.size() * sizeof(float)), shadowData.data(), GL_STREAM_DRAW);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1, -4);
+      glDisable(GL_CULL_FACE);
+      glBindVertexArray(g.shadowVao);
+      const auto n = static_cast<GLsizei>(shadowData.size() / 5);
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, n);
+      draw(2, n);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glEnable(GL_CULL_FACE);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
+
+    // Blended meshes, far to near.
+    if (!g.blended.empty()) {
+      glUseProgram(g.lit.id);
+      glUniform1i(g.lit.at("u_outlinePass"), 0);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      for (const Blended& bl : g.blended) drawBatch(bl.batch, false);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
+  }
+
+  // The UI pass, over everything.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  buildUiDrawList(engine_, g.uiList);
+  if (!g.uiList.indices.empty()) {
+    glUseProgram(g.ui.id);
+    glUniform2f(g.ui.at("u_screen"), static_cast<float>(w), static_cast<float>(h));
+    glUniform1i(g.ui.at("u_tex"), 0);
+    glBindVertexArray(g.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.uiList.vertices.size() * sizeof(UiVertex)), g.uiList.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.uiList.indices.size() * sizeof(std::uint32_t)), g.uiList.indices.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    for (const UiDrawCommand& c : g.uiList.commands) {
+      GLuint tex = 0;
+      if (c.font) tex = g.fontTexture(c.font);
+      else if (c.picture) tex = g.textureFor(c.picture->name);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(c.firstIndex * sizeof(std::uint32_t)));
+      draw(static_cast<int>(c.indexCount / 3), 1);
+    }
+    stats_.uiQuads = static_cast<int>(g.uiList.quadCount());
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+
+  // Shown on the window at the next present.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  g.drawn = true;
+  if (++g.frameCounter % 600 == 0) g.dropDeadMeshes();
+}
+
+FrameCapture Renderer::capture() const {
+  FrameCapture out;
+  if (!gl_ || !window_ || !gl_->drawn) return out;
+  window_->makeCurrent();
+  out.width = gl_->fboW;
+  out.height = gl_->fboH;
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL reads bottom row first; captures are top row first.
+  out.rgba.resize(raw.size());
+  const std::size_t row = static_cast<std::size_t>(out.width) * 4;
+  for (int y = 0; y < out.height; ++y)
+    std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row], &raw[static_cast<std::size_t>(out.height - 1 - y) * row], row);
+  return out;
+}
+
+bool Renderer::screenshot(const std::filesystem::path& file) const {
+  const FrameCapture c = capture();
+  if (c.rgba.empty()) {
+    Log::warning("screenshot " + file.string() + ": nothing has been drawn yet");
+    return false;
+  }
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (!stbi_write_png(file.string().c_str(), c.width, c.height, 4, c.rgba.data(), c.width * 4)) {
+    Log::warning("screenshot " + file.string() + ": cannot write the file");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

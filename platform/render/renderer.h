@@ -1,0 +1,66 @@
+// Slip Away. The renderer: an engine system that draws the loaded scenes in the frame's render
+// phase into a window's OpenGL ES 3.0 context: the sky, opaque meshes (static batches for level
+// geometry, instancing for everything repeated), outlines, blob shadows, particles, blended
+// meshes, then the UI pass. Without a window attached it is the null renderer and draws nothing.
+// The frame is drawn into an offscreen target and copied to the window, so screenshot() can read
+// the last frame at any time (also with SDL's offscreen driver, without a display).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/scene/engine.h"
+
+namespace platform {
+
+class Window;
+
+struct FrameStats {
+  int drawCalls = 0;
+  int instances = 0;  // meshes drawn (an instanced call counts each copy)
+  int triangles = 0;
+  int staticBatches = 0;
+  int uiQuads = 0;
+};
+
+// A frame read back: RGBA, 8 bits a channel, the top row first.
+struct FrameCapture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+  Rgba pixel(int x, int y) const;  // (0, 0) is the top-left corner
+};
+
+class Renderer : public EngineSystem {
+ public:
+  explicit Renderer(Engine& engine);
+  ~Renderer() override;
+  int order() const override { return 1000; }  // after every other system's render work
+
+  // Draws into `window`'s context from now on (it must stay open while attached); null detaches
+  // and frees the GL objects. Returns the reason when the context cannot serve (shaders).
+  std::optional<std::string> attach(Window* window);
+  bool attached() const { return window_ != nullptr; }
+
+  void render() override;
+  const FrameStats& lastFrame() const { return stats_; }
+
+  // The last frame drawn; empty when nothing was drawn yet.
+  FrameCapture capture() const;
+  // Writes the last frame as a PNG (folders are created); false with a warning on failure.
+  bool screenshot(const std::filesystem::path& file) const;
+
+ private:
+  Engine& engine_;
+  Window* window_ = nullptr;
+  struct Gl;
+  std::unique_ptr<Gl> gl_;
+  FrameStats stats_;
+};
+
+}  // namespace platform

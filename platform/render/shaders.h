@@ -1,0 +1,263 @@
+// Slip Away. The renderer's GLSL ES 3.00 shaders (internal to platform/render). The version
+// line is added when compiling, so a desktop GL 3.3 build would only swap that line.
+#pragma once
+
+namespace platform::shaders {
+
+inline constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 a_outlineNormal;
+layout(location = 3) in vec2 a_uv;
+layout(location = 4) in vec4 i_model0;
+layout(location = 5) in vec4 i_model1;
+layout(location = 6) in vec4 i_model2;
+layout(location = 7) in vec4 i_model3;
+layout(location = 8) in vec4 i_color;
+layout(location = 9) in vec4 i_outline;
+layout(location = 10) in vec4 i_color2;
+layout(location = 11) in vec4 i_params;  // x: outline [px], y: opacity, z: stripe length
+uniform mat4 u_viewProj;
+uniform vec2 u_viewport;
+uniform int u_outlinePass;
+out vec3 v_normal;
+out vec3 v_world;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_color2;
+out vec4 v_params;
+void main() {
+  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+  vec4 world = model * vec4(a_position, 1.0);
+  mat3 normalMatrix = transpose(inverse(mat3(model)));
+  vec4 clip = u_viewProj * world;
+  if (u_outlinePass == 1) {
+    // The hull grows along the smoothed normal by a constant width on screen.
+    vec2 dir = (u_viewProj * vec4(normalMatrix * a_outlineNormal, 0.0)).xy;
+    float len = length(dir);
+    if (len > 1e-6) clip.xy += dir / len * i_params.x * 2.0 / u_viewport * clip.w;
+    v_color = i_outline;
+  } else {
+    v_color = i_color;
+  }
+  v_normal = normalMatrix * a_normal;
+  v_world = world.xyz;
+  v_uv = a_uv;
+  v_color2 = i_color2;
+  v_params = i_params;
+  gl_Position = clip;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(
+precision highp float;
+precision highp int;
+uniform int u_kind;          // 0 toon, 1 unlit, 2 face, 3 sprite, 4 flag
+uniform int u_outlinePass;
+uniform int u_hasTex0;
+uniform sampler2D u_tex0;    // _MainTex, or the eyes of a face
+uniform sampler2D u_tex1;    // the mouth of a face
+uniform vec3 u_sunDir;       // the way the light travels
+uniform vec3 u_sunColor;     // times its intensity
+uniform float u_shadowStrength;
+uniform vec3 u_skyTop;
+uniform vec3 u_skyBottom;
+uniform vec3 u_cameraPos;
+in vec3 v_normal;
+in vec3 v_world;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_color2;
+in vec4 v_params;
+out vec4 o_color;
+void main() {
+  if (u_outlinePass == 1) {
+    o_color = vec4(v_color.rgb, 1.0);
+    return;
+  }
+  vec4 base = v_color;
+  if (v_params.z > 0.0 && fract(v_uv.y / v_params.z) >= 0.5) base = v_color2;
+  if (u_kind == 2) {
+    vec4 eyes = texture(u_tex0, v_uv);
+    vec4 mouth = texture(u_tex1, v_uv);
+    if (max(eyes.a, mouth.a) < 0.5) discard;
+    o_color = vec4(mix(mix(base.rgb, mouth.rgb, mouth.a), eyes.rgb, eyes.a), 1.0);
+    return;
+  }
+  if (u_hasTex0 == 1) base *= texture(u_tex0, v_uv);
+  if (u_kind == 3) {
+    if (base.a < 0.5) discard;
+    o_color = vec4(base.rgb, 1.0);
+    return;
+  }
+  if (u_kind == 1) {
+    o_color = base;
+    return;
+  }
+  vec3 n = normalize(v_normal);
+  float ndl = dot(n, -u_sunDir);
+  // Three flat bands, darker with the sun's shadow strength.
+  float band = ndl > 0.3 ? 1.0 : (ndl > -0.15 ? 0.76 : 0.6);
+  float light = clamp(1.0 - (1.0 - band) * (0.4 + u_shadowStrength), 0.2, 1.0);
+  vec3 ambient = mix(u_skyBottom, u_skyTop, n.y * 0.5 + 0.5);
+  vec3 tint = mix(u_sunColor, ambient * 1.1, (1.0 - light) * 0.7);
+  vec3 c = base.rgb * tint * light;
+  vec3 view = normalize(u_cameraPos - v_world);
+  float rim = pow(1.0 - max(dot(n, view), 0.0), 4.0);
+  c += vec3(rim * 0.12 * step(0.0, ndl));
+  float alpha = u_kind == 4 ? base.a * v_params.y : base.a;
+  o_color = vec4(c, alpha);
+}
+)";
+
+inline constexpr const char* kSkyVertex = R"(
+out float v_y;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  v_y = p.y * 0.5 + 0.5;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+precision highp float;
+precision highp int;
+uniform vec4 u_top;
+uniform vec4 u_middle;
+uniform vec4 u_bottom;
+uniform int u_hasMiddle;
+in float v_y;
+out vec4 o_color;
+void main() {
+  float y = clamp(v_y, 0.0, 1.0);
+  vec4 c = u_hasMiddle == 1
+      ? (y > 0.5 ? mix(u_middle, u_top, (y - 0.5) * 2.0) : mix(u_bottom, u_middle, y * 2.0))
+      : mix(u_bottom, u_top, y);
+  o_color = vec4(c.rgb, 1.0);
+}
+)";
+
+inline constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec2 a_corner;      // -1..1
+layout(location = 1) in vec4 i_centreRadius;
+layout(location = 2) in float i_alpha;
+uniform mat4 u_viewProj;
+out vec2 v_local;
+out float v_alpha;
+void main() {
+  v_local = a_corner;
+  v_alpha = i_alpha;
+  vec3 p = i_centreRadius.xyz + vec3(a_corner.x, 0.0, a_corner.y) * i_centreRadius.w;
+  gl_Position = u_viewProj * vec4(p, 1.0);
+}
+)";
+
+inline constexpr const char* kShadowFragment = R"(
+precision highp float;
+precision highp int;
+uniform vec3 u_shadowColor;
+in vec2 v_local;
+in float v_alpha;
+out vec4 o_color;
+void main() {
+  float d = length(v_local);
+  float a = v_alpha * (1.0 - smoothstep(0.3, 1.0, d));
+  if (a <= 0.0) discard;
+  o_color = vec4(u_shadowColor, a);
+}
+)";
+
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec2 a_corner;        // -1..1
+layout(location = 1) in vec4 i_positionSize;  // world position, size
+layout(location = 2) in vec4 i_color;
+layout(location = 3) in vec4 i_params;        // x: rotation [rad], y: aspect (w / h), zw: unused
+uniform mat4 u_viewProj;
+uniform vec3 u_camRight;
+uniform vec3 u_camUp;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  float c = cos(i_params.x), s = sin(i_params.x);
+  vec2 q = vec2(a_corner.x * i_params.y, a_corner.y) * 0.5 * i_positionSize.w;
+  q = vec2(q.x * c - q.y * s, q.x * s + q.y * c);
+  vec3 p = i_positionSize.xyz + u_camRight * q.x + u_camUp * q.y;
+  v_uv = a_corner * 0.5 + 0.5;
+  v_color = i_color;
+  gl_Position = u_viewProj * vec4(p, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+precision highp float;
+precision highp int;
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+  vec4 c = v_color * texture(u_tex, v_uv);
+  if (c.a <= 0.003) discard;
+  o_color = c;
+}
+)";
+
+inline constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_local;
+layout(location = 4) in vec2 a_halfSize;
+layout(location = 5) in vec4 a_shape;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec2 v_local;
+out vec2 v_halfSize;
+out vec4 v_shape;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_local = a_local;
+  v_halfSize = a_halfSize;
+  v_shape = a_shape;
+  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(
+precision highp float;
+precision highp int;
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in vec4 v_color;
+in vec2 v_local;
+in vec2 v_halfSize;
+in vec4 v_shape;
+out vec4 o_color;
+void main() {
+  int shade = int(v_shape.x + 0.5);
+  vec4 c = v_color;
+  if (shade == 2) {
+    c *= texture(u_tex, v_uv);
+  } else if (shade == 3) {
+    c.a *= texture(u_tex, v_uv).r;
+  } else if (shade == 1) {
+    float r = min(v_shape.y, min(v_halfSize.x, v_halfSize.y));
+    vec2 q = abs(v_local) - v_halfSize + vec2(r);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+  }
+  if (v_shape.z < 1.5) {
+    // Radial fill: the angle clockwise from up, measured from the origin side.
+    float origin = 3.14159265 - (abs(v_shape.w) - 1.0) * 1.57079633;
+    float theta = atan(v_local.x, v_local.y);
+    float t = mod(v_shape.w > 0.0 ? theta - origin : origin - theta, 6.28318531) / 6.28318531;
+    if (t > v_shape.z) discard;
+  }
+  if (c.a <= 0.0) discard;
+  o_color = c;
+}
+)";
+
+}  // namespace platform::shaders

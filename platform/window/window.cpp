@@ -1,0 +1,371 @@
+// Slip Away. The SDL window, its GL context, the event pump and the SDL input source.
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/fx/haptics.h"
+
+namespace platform {
+
+// Turns SDL's touch, mouse and key events into the engine's input frames. Events are queued by
+// the pump and replayed into the touch tracker at the engine's next poll, stamped with the
+// engine's real clock, so a touch's delta time counts whole frames as the game sees them.
+class SdlInputSource : public InputSource {
+ public:
+  void handle(const SDL_Event& e, Vec2 drawable, Vec2 points);
+  void cancelAll();
+  void poll(InputFrame& frame, float realTime) override;
+
+ private:
+  enum class Kind { Down, Move, Up, Cancel };
+  struct Raw {
+    Kind kind;
+    int id;
+    Vec2 position;
+  };
+  static constexpr long long kMouseKey = -0x4D4F555345;  // no SDL finger id is negative like this
+
+  int idFor(long long key, bool create);
+  void release(long long key) { released_.push_back(key); }
+
+  std::vector<Raw> raws_;
+  std::vector<Key> keys_;
+  std::vector<std::pair<long long, int>> slots_;  // live finger (or the mouse) -> touch id
+  std::vector<long long> released_;
+  TouchTracker tracker_;
+  Vec2 hover_{0};
+  bool hoverKnown_ = false;
+};
+
+namespace {
+
+std::optional<Key> keyOf(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_r: return Key::R;
+    case SDLK_t: return Key::T;
+    case SDLK_e: return Key::E;
+    case SDLK_y: return Key::Y;
+    case SDLK_g: return Key::G;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    default: return std::nullopt;
+  }
+}
+
+// Rumble strength (low, high motor) and length for each haptic pattern.
+void rumble(SDL_GameController* pad, HapticType type) {
+  struct Pulse {
+    Uint16 low, high;
+    Uint32 ms;
+  };
+  static constexpr Pulse pulses[] = {
+      {0x3000, 0x5000, 25},   // light impact
+      {0x7000, 0x9000, 45},   // medium impact
+      {0x6000, 0xC000, 120},  // success
+      {0xD000, 0x4000, 250},  // failure
+  };
+  const Pulse& p = pulses[static_cast<int>(type)];
+  SDL_GameControllerRumble(pad, p.low, p.high, p.ms);
+}
+
+}  // namespace
+
+int SdlInputSource::idFor(long long key, bool create) {
+  for (auto& [k, id] : slots_)
+    if (k == key) return id;
+  if (!create) return -1;
+  int id = 0;  // the lowest id no live finger holds, as phones number fingers
+  while (std::any_of(slots_.begin(), slots_.end(), [&](auto& s) { return s.second == id; })) ++id;
+  slots_.emplace_back(key, id);
+  return id;
+}
+
+void SdlInputSource::handle(const SDL_Event& e, Vec2 drawable, Vec2 points) {
+  const Vec2 perPoint = points.x > 0 && points.y > 0 ? drawable / points : Vec2(1);
+  auto fromPoints = [&](int x, int y) {
+    return Vec2(static_cast<float>(x) * perPoint.x, drawable.y - static_cast<float>(y) * perPoint.y);
+  };
+  auto fromNormalised = [&](float x, float y) { return Vec2(x * drawable.x, (1.0f - y) * drawable.y); };
+
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      if (!e.key.repeat)
+        if (auto k = keyOf(e.key.keysym.sym)) keys_.push_back(*k);
+      break;
+    case SDL_FINGERDOWN: {
+      const long long key = static_cast<long long>(e.tfinger.fingerId);
+      raws_.push_back({Kind::Down, idFor(key, true), fromNormalised(e.tfinger.x, e.tfinger.y)});
+      break;
+    }
+    case SDL_FINGERMOTION: {
+      const int id = idFor(static_cast<long long>(e.tfinger.fingerId), false);
+      if (id >= 0) raws_.push_back({Kind::Move, id, fromNormalised(e.tfinger.x, e.tfinger.y)});
+      break;
+    }
+    case SDL_FINGERUP: {
+      const long long key = static_cast<long long>(e.tfinger.fingerId);
+      const int id = idFor(key, false);
+      if (id >= 0) {
+        raws_.push_back({Kind::Up, id, fromNormalised(e.tfinger.x, e.tfinger.y)});
+        release(key);
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      hover_ = fromPoints(e.button.x, e.button.y);
+      hoverKnown_ = true;
+      raws_.push_back({Kind::Down, idFor(kMouseKey, true), hover_});
+      break;
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      hover_ = fromPoints(e.motion.x, e.motion.y);
+      hoverKnown_ = true;
+      const int id = idFor(kMouseKey, false);
+      if (id >= 0) raws_.push_back({Kind::Move, id, hover_});
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      hover_ = fromPoints(e.button.x, e.button.y);
+      const int id = idFor(kMouseKey, false);
+      if (id >= 0) {
+        raws_.push_back({Kind::Up, id, hover_});
+        release(kMouseKey);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void SdlInputSource::cancelAll() {
+  for (auto& [key, id] : slots_) {
+    raws_.push_back({Kind::Cancel, id, Vec2(0)});
+    release(key);
+  }
+}
+
+void SdlInputSource::poll(InputFrame& frame, float realTime) {
+  frame.keysDown = std::move(keys_);
+  keys_.clear();
+  for (const Raw& r : raws_) {
+    switch (r.kind) {
+      case Kind::Down: tracker_.down(r.id, r.position, realTime); break;
+      case Kind::Move: tracker_.move(r.id, r.position, realTime); break;
+      case Kind::Up: tracker_.up(r.id, r.position, realTime); break;
+      case Kind::Cancel: tracker_.cancel(r.id, realTime); break;
+    }
+  }
+  raws_.clear();
+  tracker_.emit(frame);
+  // Ids of fingers that ended are free again once their last frame has been reported.
+  for (long long key : released_)
+    std::erase_if(slots_, [&](auto& s) { return s.first == key; });
+  released_.clear();
+
+  bool held = false;
+  for (const Touch& t : frame.touches) {
+    const bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    frame.pointerWentDown = frame.pointerWentDown || t.phase == TouchPhase::Began;
+    frame.pointerWentUp = frame.pointerWentUp || ended;
+    held = held || !ended;
+  }
+  frame.pointerHeld = held;
+  if (!frame.touches.empty())
+    frame.pointerPosition = frame.touches.front().position;
+  else if (hoverKnown_)
+    frame.pointerPosition = hover_;
+}
+
+// ---- Window ---------------------------------------------------------------------------------
+
+Window::Window() : input_(std::make_shared<SdlInputSource>()) {}
+
+Window::~Window() { close(); }
+
+std::shared_ptr<InputSource> Window::input() const { return input_; }
+
+bool Window::displayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+std::optional<std::string> Window::open(const WindowOptions& options) {
+  close();
+  options_ = options;
+  if (options.width < 1 || options.height < 1)
+    return "window size must be positive, got " + std::to_string(options.width) + "x" +
+           std::to_string(options.height);
+  if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // Touches must not also arrive as mouse clicks, nor the mouse as touches: each is handled once.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return std::string("cannot start SDL video: ") + SDL_GetError();
+  sdlStarted_ = true;
+
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+  if (!w) {
+    std::string why = std::string("cannot open a window: ") + SDL_GetError();
+    close();
+    return why;
+  }
+  window_ = w;
+  SDL_GLContext ctx = SDL_GL_CreateContext(w);
+  if (!ctx) {
+    std::string why = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+    close();
+    return why;
+  }
+  context_ = ctx;
+  SDL_GL_MakeCurrent(w, ctx);
+  if (options.vsync && !options.offscreen) {
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where it exists
+  } else {
+    SDL_GL_SetSwapInterval(0);
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+    constexpr unsigned kGlVersion = 0x1F02;
+    if (const unsigned char* v = getString(kGlVersion)) glVersion_ = reinterpret_cast<const char*>(v);
+  }
+
+  float ddpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w), &ddpi, nullptr, nullptr) == 0 && ddpi > 1)
+    dpi_ = ddpi;
+  else
+    dpi_ = 160;
+
+  if (options.rumble && !options.offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    for (int i = 0; i < SDL_NumJoysticks() && !rumble_; ++i) {
+      if (!SDL_IsGameController(i)) continue;
+      SDL_GameController* pad = SDL_GameControllerOpen(i);
+      if (pad && SDL_GameControllerHasRumble(pad)) {
+        rumble_ = pad;
+      } else if (pad) {
+        SDL_GameControllerClose(pad);
+      }
+    }
+    if (auto* pad = static_cast<SDL_GameController*>(rumble_))
+      Haptics::setDevicePlayer([pad](HapticType t) { rumble(pad, t); });
+    else
+      SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+
+  updateScreen();
+  Input::setSource(input_);
+  Log::info("window " + std::to_string(drawableW_) + "x" + std::to_string(drawableH_) + " px, " +
+            glVersion_ + (options.offscreen ? " (offscreen)" : ""));
+  return std::nullopt;
+}
+
+void Window::close() {
+  if (rumble_) {
+    Haptics::setDevicePlayer({});
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(rumble_));
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    rumble_ = nullptr;
+  }
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  context_ = nullptr;
+  if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+  window_ = nullptr;
+  if (Input::source() == input_.get()) Input::setSource(nullptr);
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  sdlStarted_ = false;
+  drawableW_ = drawableH_ = 0;
+}
+
+void Window::updateScreen() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  drawableW_ = std::max(w, 1);
+  drawableH_ = std::max(h, 1);
+  Input::setScreen(size(), dpi_);
+}
+
+int Window::width() const { return drawableW_; }
+int Window::height() const { return drawableH_; }
+
+WindowEvents Window::pumpEvents() {
+  WindowEvents out;
+  if (!window_) return out;
+  auto* w = static_cast<SDL_Window*>(window_);
+  int pw = 0, ph = 0;
+  SDL_GetWindowSize(w, &pw, &ph);
+  const Vec2 drawable = size();
+  const Vec2 points(static_cast<float>(pw), static_cast<float>(ph));
+
+  auto pause = [&](bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    (paused ? out.paused : out.resumed) = true;
+    if (paused) input_->cancelAll();  // a finger or button lifted while away is never reported
+  };
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING: out.quit = true; break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND: pause(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: pause(false); break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: out.quit = true; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED: pause(true); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED: pause(false); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: out.resized = true; break;
+          default: break;
+        }
+        break;
+      default: input_->handle(e, drawable, points); break;
+    }
+  }
+  const int oldW = drawableW_, oldH = drawableH_;
+  updateScreen();  // also re-announces the screen to an engine created after open()
+  out.resized = out.resized || oldW != drawableW_ || oldH != drawableH_;
+  return out;
+}
+
+void Window::present() {
+  if (window_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
+
+void Window::makeCurrent() {
+  if (window_ && context_)
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// Slip Away. The window: an SDL window with an OpenGL ES 3.0 context, its event pump, the SDL
+// input source (touches, the mouse as a touch, keys) and the rumble device for haptics.
+// The app opens one window; the renderer (platform/render) draws into its context.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/input/input.h"
+#include "platform/math/math.h"
+
+namespace platform {
+
+struct WindowOptions {
+  std::string title = "Slip Away";
+  int width = 540;         // [Units: screen points] [Limit: >= 1] 9:16 portrait by default
+  int height = 960;        // [Units: screen points] [Limit: >= 1]
+  bool resizable = true;
+  bool highDpi = true;     // draw at the display's full pixel density
+  bool vsync = true;
+  bool offscreen = false;  // no visible window: SDL's offscreen video driver (an EGL pbuffer)
+  bool rumble = true;      // forward haptics to the first game controller that can rumble
+};
+
+// What the pump saw besides input.
+struct WindowEvents {
+  bool quit = false;     // the window was closed or the system asked the app to quit
+  bool paused = false;   // the app went to the background or lost the focus
+  bool resumed = false;  // the app came back
+  bool resized = false;  // the drawable size changed
+};
+
+class SdlInputSource;
+
+class Window {
+ public:
+  Window();
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens the window and its GL context; returns the reason on failure (no display, no GL).
+  // Installs the window's input source as the engine's input and its rumble as the haptics
+  // device. With `offscreen` set, selects SDL's offscreen driver before SDL starts.
+  std::optional<std::string> open(const WindowOptions& options = {});
+  void close();
+  bool isOpen() const { return window_ != nullptr; }
+  bool offscreen() const { return options_.offscreen; }
+
+  // Reads every pending SDL event: input goes to the input source (reported at the engine's next
+  // input poll), the rest is summed up in the result. Call once per frame before Engine::frame.
+  WindowEvents pumpEvents();
+  // Shows the frame drawn since the last present (waits for vsync when asked for).
+  void present();
+  void makeCurrent();
+
+  int width() const;   // [Units: px] drawable width
+  int height() const;  // [Units: px] drawable height
+  Vec2 size() const { return Vec2(static_cast<float>(width()), static_cast<float>(height())); }
+  float dpi() const { return dpi_; }  // dots per inch of the drawable; 160 when the display does not say
+  // "OpenGL ES 3.2 Mesa ..." and the like; empty until open.
+  const std::string& glVersion() const { return glVersion_; }
+
+  // The input source fed by pumpEvents(); open() installs it with Input::setSource.
+  std::shared_ptr<InputSource> input() const;
+
+  // True when a display server is reachable (a visible window can open).
+  static bool displayAvailable();
+
+ private:
+  void updateScreen();
+
+  WindowOptions options_;
+  void* window_ = nullptr;   // SDL_Window
+  void* context_ = nullptr;  // SDL_GLContext
+  void* rumble_ = nullptr;   // SDL_GameController
+  std::shared_ptr<SdlInputSource> input_;
+  std::string glVersion_;
+  float dpi_ = 160;
+  int drawableW_ = 0, drawableH_ = 0;
+  bool paused_ = false;
+  bool sdlStarted_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+// Slip Away tests. The renderer draws known scenes offscreen; the tests read the pixels.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/fx/haptics.h"
+#include "tests/platform/render/offscreen.h"
+
+namespace render_test {
+namespace {
+
+using platform::Rgba;
+using platform::Vec3;
+
+const Rgba kTop{0.9f, 0.2f, 0.1f}, kBottom{0.1f, 0.2f, 0.9f};
+
+void addSky(platform::Engine& engine, Rgba top, Rgba bottom) {
+  auto& sky = engine.createNode("Sky").addComponent<platform::Sky>();
+  sky.material->setColor("_Color1", top);
+  sky.material->setColor("_Color3", bottom);
+}
+
+TEST_F(OffscreenTest, BoxInFrontOfTheCameraOnATwoColourSky) {
+  addCamera();
+  addSky(engine(), kTop, kBottom);
+  const Rgba green{0.1f, 0.8f, 0.2f};
+  addBox(Vec3(0), unlit(green));
+  const auto frame = drawFrame();
+  ASSERT_EQ(frame.width, kWidth);
+  ASSERT_EQ(frame.height, kHeight);
+  EXPECT_COLOR_NEAR(frame.pixel(kWidth / 2, kHeight / 2), green, 0.01f);
+  EXPECT_COLOR_NEAR(frame.pixel(kWidth / 2, 0), kTop, 0.02f);
+  EXPECT_COLOR_NEAR(frame.pixel(kWidth / 2, kHeight - 1), kBottom, 0.02f);
+  EXPECT_COLOR_NEAR(frame.pixel(2, kHeight / 2), platform::lerp(kBottom, kTop, 0.5f), 0.02f);
+}
+
+TEST_F(OffscreenTest, MaterialInstanceChangesOneRendererOnly) {
+  addCamera();
+  auto shared = unlit(Rgba(0.8f, 0.1f, 0.1f));
+  auto& left = addBox(Vec3(-0.8f, 0, 0), shared, Vec3(0.6f));
+  auto& right = addBox(Vec3(0.8f, 0, 0), shared, Vec3(0.6f));
+  const Rgba blue{0.1f, 0.2f, 0.9f};
+  left.material().setMainColor(blue);
+
+  EXPECT_TRUE(left.hasOwnMaterial());
+  EXPECT_NE(left.sharedMaterial(), shared);
+  EXPECT_EQ(right.sharedMaterial(), shared);
+  EXPECT_EQ(shared->mainColor(), Rgba(0.8f, 0.1f, 0.1f));
+  const auto frame = drawFrame();
+  const Vec3 l = left.getComponent<platform::MeshRenderer>()->node().position();
+  const Vec3 r = right.node().position();
+  auto pixelAt = [&](Vec3 world) {
+    const Vec3 s = platform::Camera::main()->worldToScreenPoint(world);
+    return frame.pixel(static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y));
+  };
+  EXPECT_COLOR_NEAR(pixelAt(l), blue, 0.01f);
+  EXPECT_COLOR_NEAR(pixelAt(r), Rgba(0.8f, 0.1f, 0.1f), 0.01f);
+}
+
+TEST_F(OffscreenTest, SharedMaterialChangeReachesEveryRendererUsingIt) {
+  addCamera();
+  auto shared = unlit(Rgba(0.8f, 0.1f, 0.1f));
+  addBox(Vec3(-0.8f, 0, 0), shared, Vec3(0.6f));
+  addBox(Vec3(0.8f, 0, 0), shared, Vec3(0.6f)).isStatic = true;
+  drawFrame();
+  shared->setMainColor(Rgba(0.9f, 0.9f, 0.1f));
+  const auto frame = drawFrame();
+  for (float x : {-0.8f, 0.8f}) {
+    SCOPED_TRACE(x);
+    const Vec3 s = platform::Camera::main()->worldToScreenPoint(Vec3(x, 0, 0));
+    EXPECT_COLOR_NEAR(frame.pixel(static_cast<int>(s.x), kHeight / 2), Rgba(0.9f, 0.9f, 0.1f), 0.01f);
+  }
+}
+
+TEST_F(OffscreenTest, ToonBoxIsOutlinedAndShadedByTheSun) {
+  addCamera(Vec3(0, 0, -4));
+  auto& sunNode = engine().createNode("Sun");
+  sunNode.setRotation(platform::lookRotation(Vec3(-1, 0, 0.2f)));  // light from the right
+  sunNode.addComponent<platform::Sun>();
+  auto toon = std::make_shared<platform::Material>("Toon", platform::ShaderKind::Toon);
+  toon->setMainColor(Rgba(0.9f, 0.6f, 0.2f));
+  const Rgba outline{0.0f, 0.0f, 0.0f};
+  toon->setColor("_OutlineColor", outline);
+  toon->setFloat("_OutlineWidth", 3);
+  auto& box = addBox(Vec3(0), toon);
+  box.node().setRotation(platform::fromEuler(Vec3(0, 45, 0)));  // two faces towards the camera
+  const auto frame = drawFrame();
+
+  const int mid = kHeight / 2;
+  int left = 0, right = kWidth - 1;
+  auto isBackground = [&](int x) { return distance(frame.pixel(x, mid), platform::Camera::main()->background) < 0.02f; };
+  while (left < kWidth / 2 && isBackground(left)) ++left;
+  while (right > kWidth / 2 && isBackground(right)) --right;
+  ASSERT_LT(left, kWidth / 2);
+  EXPECT_COLOR_NEAR(frame.pixel(left, mid), outline, 0.05f);
+  EXPECT_COLOR_NEAR(frame.pixel(right, mid), outline, 0.05f);
+  // The face turned to the sun (the right one) is brighter than the face turned away.
+  const Rgba lit = frame.pixel(kWidth / 2 + 15, mid), shade = frame.pixel(kWidth / 2 - 15, mid);
+  EXPECT_GT(lit.r + lit.g + lit.b, shade.r + shade.g + shade.b + 0.1f);
+}
+
+TEST_F(OffscreenTest, RepeatedMeshesAndStaticGeometryTakeFewDrawCalls) {
+  addCamera(Vec3(0, 4, -12));
+  auto mat = unlit(Rgba(0.5f, 0.5f, 0.5f));
+  auto ground = unlit(Rgba(0.2f, 0.6f, 0.2f));
+  for (int i = 0; i < 40; ++i) addBox(Vec3(static_cast<float>(i % 8) - 4, 0, static_cast<float>(i / 8)), mat, Vec3(0.3f));
+  for (int i = 0; i < 20; ++i) addBox(Vec3(static_cast<float>(i) - 10, -1, 3), ground).isStatic = true;
+  drawFrame();
+  const platform::FrameStats& s = renderer().lastFrame();
+  EXPECT_EQ(s.instances, 41);  // 40 copies, one static batch
+  EXPECT_EQ(s.staticBatches, 1);
+  EXPECT_EQ(s.drawCalls, 2);
+}
+
+TEST_F(OffscreenTest, ScreenshotWritesAPng) {
+  addCamera();
+  addSky(engine(), kTop, kBottom);
+  drawFrame();
+  testing_support::TempFolder folder;
+  const auto file = folder.path() / "shots" / "frame.png";
+  ASSERT_TRUE(renderer().screenshot(file));
+  std::ifstream in(file, std::ios::binary);
+  char magic[8] = {};
+  in.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(OffscreenTest, NothingDrawnBeforeTheFirstFrame) {
+  EXPECT_TRUE(renderer().capture().rgba.empty());
+  testing_support::TempFolder folder;
+  EXPECT_FALSE(renderer().screenshot(folder.path() / "none.png"));
+  EXPECT_TRUE(log.contains("nothing has been drawn"));
+}
+
+}  // namespace
+}  // namespace render_test
