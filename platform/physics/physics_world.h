@@ -1,0 +1,104 @@
+// Slip Away. The physics world of an engine: steps the simulation in the engine's fixed steps,
+// keeps nodes and bodies in step, delivers trigger and contact events, and answers ray casts.
+// Reached as engine.system<PhysicsWorld>(); rigid bodies, colliders and joints join it by
+// themselves when they are enabled.
+//
+// Project settings, read once from the "physics" object of assets/project.json (all optional):
+//   "gravity":          [x, y, z]       default [0, -9.81, 0]  [Units: wu/s2]
+//   "raysHitTriggers":  bool            default false: ray casts pass through trigger colliders
+//   "ignoredLayerPairs": [[a, b], ...]  default none: every layer collides with every layer;
+//                                       a and b are layer names or numbers 0..31
+//   "solverIterations": int             default 10  [Limit: 1..100]
+//
+// Events: after each step, for every pair of colliders that overlap (a trigger and another
+// collider) or touch (two solid colliders), enter the first step, stay every step after, exit
+// the first step they are apart. They go to the components on each collider's node and on the
+// node of its rigid body. Every enter is paired with exactly one exit: disabling, destroying or
+// deactivating a collider, or switching its trigger flag, ends its pairs at once with their
+// exits. Two colliders of the same body, two static colliders, and layers that the matrix keeps
+// apart make no events.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/scene/engine.h"
+
+namespace platform {
+
+class Collider;
+class RigidBody;
+class Joint;
+struct ContactInfo;
+namespace physics_detail {
+struct BodyState;
+}
+
+// The nearest hit of a ray.
+struct RayHit {
+  Vec3 point{0};                // [Units: wu] world
+  Vec3 normal{0};               // unit, world, facing the ray's origin side
+  float distance = 0;           // [Units: wu] from the origin along the ray
+  Collider* collider = nullptr;
+  SceneNode* node = nullptr;    // the collider's node
+  RigidBody* body = nullptr;    // the collider's body, null when static
+  explicit operator bool() const { return collider != nullptr; }
+};
+
+// Whether a ray cast sees trigger colliders.
+enum class RayTriggers { UseSetting, Hit, Ignore };
+
+class PhysicsWorld : public EngineSystem {
+ public:
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld() override;
+
+  // The nearest collider on a layer of `mask` that the ray from `origin` along `direction`
+  // (need not be unit length) meets within `maxDistance`. Fills `hit` and returns true, or
+  // clears `hit` and returns false. Sees the colliders as of the last physics step, and those
+  // added since.
+  bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RayHit& hit,
+               LayerSet mask = LayerSet::all(), RayTriggers triggers = RayTriggers::UseSetting);
+
+  // Whether colliders on layers a and b collide and sense each other.
+  bool layersCollide(int a, int b) const;
+  Vec3 gravity() const;
+  bool raysHitTriggers() const { return raysHitTriggers_; }
+
+  // Every enabled collider, in the order they were enabled (the navigation bake reads these).
+  const std::vector<Collider*>& colliders() const { return colliders_; }
+  int stepCount() const { return steps_; }
+
+  // One fixed step (the engine calls it; benchmarks may too).
+  void physicsStep(float step) override;
+
+  // Component side.
+  void addBody(RigidBody& body);
+  void removeBody(RigidBody& body);
+  void addCollider(Collider& collider);
+  void removeCollider(Collider& collider);
+  void colliderChanged(Collider& collider, bool endPairs);
+  void addJoint(Joint& joint);
+  void removeJoint(Joint& joint);
+  void bodyFlagsChanged(RigidBody& body);
+  void bodyTeleported(RigidBody& body);
+
+ private:
+  struct Impl;
+  void readSettings(const Json& settings);
+  void sync();
+  void attachPending();
+  void endPairs(Collider& collider);
+  void detachSolids(physics_detail::BodyState& body);
+
+  Engine& engine_;
+  std::unique_ptr<Impl> impl_;
+  std::vector<Collider*> colliders_;
+  std::uint32_t layerMasks_[32];
+  bool raysHitTriggers_ = false;
+  int steps_ = 0;
+};
+
+}  // namespace platform
