@@ -1,0 +1,178 @@
+// Slip Away tests. Layout with anchors, and pointer events from touches.
+#include <gtest/gtest.h>
+
+#include "platform/ui/events.h"
+#include "platform/ui/register.h"
+#include "platform/ui/ui.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using platform::Vec2;
+using platform::Vec3;
+
+class UiTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine().scenes().createScene("Test");
+    platform::Input::setScreen(Vec2(540, 960), 160);
+    auto& c = engine().createNode("Canvas");
+    canvas_ = &c.addComponent<platform::Canvas>();
+    canvas_->referenceResolution = Vec2(1080, 1920);  // half the screen: a canvas unit is 0.5 px
+  }
+  platform::SceneNode& rect(platform::SceneNode& parent, Vec2 anchor, Vec2 pivot, Vec2 size, Vec2 at) {
+    auto& n = parent.createChild("Rect");
+    auto& r = n.addComponent<platform::UiRect>();
+    r.anchorMin = r.anchorMax = anchor;
+    r.pivot = pivot;
+    r.sizeDelta = size;
+    r.setAnchoredPosition(at);
+    return n;
+  }
+  platform::Canvas* canvas_ = nullptr;
+};
+
+TEST_F(UiTest, AnchoredRectsSitAtTheirCornersAndFollowAResize) {
+  auto& topRight = rect(canvas_->node(), Vec2(1, 1), Vec2(1, 1), Vec2(200, 100), Vec2(-20, -20));
+  engine().system<platform::UiSystem>().layout();  // anchors set in code apply at the next layout
+  EXPECT_FLOAT_EQ(canvas_->scaleFactor(), 0.5f);
+  // Its top-right corner is 20 canvas units (10 px) in from the screen's corner.
+  Vec3 corners[4];
+  topRight.getComponent<platform::UiRect>()->worldCorners(corners);
+  EXPECT_NEAR(corners[2].x, 530, 1e-3);
+  EXPECT_NEAR(corners[2].y, 950, 1e-3);
+  EXPECT_NEAR(corners[0].x, 430, 1e-3);
+
+  platform::Input::setScreen(Vec2(1080, 1920), 160);
+  engine().system<platform::UiSystem>().layout();
+  topRight.getComponent<platform::UiRect>()->worldCorners(corners);
+  EXPECT_NEAR(corners[2].x, 1060, 1e-3);
+  EXPECT_NEAR(corners[2].y, 1900, 1e-3);
+  EXPECT_EQ(topRight.getComponent<platform::UiRect>()->anchoredPosition(), Vec2(-20, -20));
+}
+
+TEST_F(UiTest, StretchedRectTakesItsParentsSpanPlusItsSize) {
+  auto& bar = canvas_->node().createChild("Bar");
+  auto& r = bar.addComponent<platform::UiRect>();
+  r.anchorMin = Vec2(0, 0);
+  r.anchorMax = Vec2(1, 0);
+  r.pivot = Vec2(0.5f, 0);
+  r.sizeDelta = Vec2(-100, 150);
+  EXPECT_EQ(r.size(), Vec2(980, 150));
+  r.setSize(Vec2(1000, 150));
+  EXPECT_EQ(r.sizeDelta, Vec2(-80, 150));
+}
+
+// Records what a handler received.
+class Recorder : public platform::UiEventTrigger {
+ public:
+  std::vector<std::string> got;
+  void onPointerDown(const platform::PointerEvent& e) override { got.push_back("down"); UiEventTrigger::onPointerDown(e); }
+  void onPointerUp(const platform::PointerEvent& e) override { got.push_back(e.overPressed ? "up-over" : "up-away"); }
+  void onPointerClick(const platform::PointerEvent&) override { got.push_back("click"); }
+};
+
+class UiPointerTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    button_ = &rect(canvas_->node(), Vec2(0.5f), Vec2(0.5f), Vec2(200, 200), Vec2(0));
+    button_->addComponent<platform::UiImage>();
+    recorder_ = &button_->addComponent<Recorder>();
+  }
+  platform::SceneNode* button_ = nullptr;
+  Recorder* recorder_ = nullptr;
+};
+
+TEST_F(UiPointerTest, ReleaseGoesToThePressedObjectWhereverTheFingerIsLifted) {
+  struct Case {
+    Vec2 press, release;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{270, 480}, {275, 470}, {"down", "up-over", "click"}},
+      {{270, 480}, {20, 20}, {"down", "up-away"}},
+      {{20, 20}, {270, 480}, {}},  // pressed outside: nothing of this button's
+  };
+  for (const Case& c : cases) {
+    recorder_->got.clear();
+    input().touchDown(1, c.press);
+    step();
+    input().touchMove(1, c.release);
+    step();
+    input().touchUp(1, c.release);
+    step();
+    EXPECT_EQ(recorder_->got, c.expected) << c.press.x << "," << c.press.y;
+  }
+}
+
+TEST_F(UiPointerTest, TopmostGraphicTakesThePressAndGroupsCanStopRaycasts) {
+  auto& cover = rect(canvas_->node(), Vec2(0.5f), Vec2(0.5f), Vec2(400, 400), Vec2(0));
+  cover.addComponent<platform::UiImage>();
+  auto& group = cover.addComponent<platform::CanvasGroup>();
+  input().touchDown(1, Vec2(270, 480));
+  step();
+  EXPECT_TRUE(recorder_->got.empty());  // the later sibling draws on top and takes it
+  input().touchUp(1, Vec2(270, 480));
+  step();
+  group.blocksRaycasts = false;
+  input().touchDown(2, Vec2(270, 480));
+  step();
+  EXPECT_EQ(recorder_->got, std::vector<std::string>{"down"});
+}
+
+TEST_F(UiPointerTest, ButtonClicksOnceAndIgnoresPressesWhenNotInteractable) {
+  auto& b = button_->addComponent<platform::UiButton>();
+  button_->getComponent<Recorder>()->setEnabled(false);
+  int clicks = 0;
+  b.onClick.subscribe([&] { ++clicks; });
+  auto tap = [&] {
+    input().touchDown(1, Vec2(270, 480));
+    step();
+    input().touchUp(1, Vec2(270, 480));
+    step();
+  };
+  tap();
+  EXPECT_EQ(clicks, 1);
+  b.interactable = false;
+  tap();
+  EXPECT_EQ(clicks, 1);
+  b.interactable = true;
+  button_->addComponent<platform::CanvasGroup>().interactable = false;
+  tap();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiPointerTest, ToggleFlipsAndShowsItsGraphic) {
+  button_->getComponent<Recorder>()->setEnabled(false);
+  auto& check = button_->createChild("Check");
+  auto& t = button_->addComponent<platform::UiToggle>();
+  t.graphic = &check;
+  std::vector<bool> changes;
+  t.onValueChanged.subscribe([&](bool on) { changes.push_back(on); });
+  step();
+  for (int i = 0; i < 2; ++i) {
+    input().touchDown(1, Vec2(270, 480));
+    step();
+    input().touchUp(1, Vec2(270, 480));
+    step();
+    EXPECT_EQ(check.activeSelf(), t.isOn());
+  }
+  EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+class UiSceneFileTest : public testing_support::EngineTest {
+ protected:
+  void registerComponents(platform::ComponentRegistry& r) override { platform::registerUiComponents(r); }
+  std::filesystem::path assetsRoot() const override { return TEST_DATA_DIR; }
+};
+
+TEST_F(UiSceneFileTest, UnknownPictureInAFileIsRejectedByName) {
+  engine().scenes().setBuildList({"bad_picture"});
+  auto error = engine().scenes().loadNow("bad_picture", platform::LoadMode::Single);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("unknown picture 'NoSuchPicture'"), std::string::npos) << *error;
+}
+
+}  // namespace
