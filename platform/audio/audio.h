@@ -1,0 +1,110 @@
+// Slip Away. Sound: clips (synthesised at first use, or WAV files under assets/sounds/), the
+// process's mixer on an SDL audio device, and the SoundPlayer component that scenes place.
+// Without a device (none on the machine, or SDL_AUDIODRIVER=dummy) the mixer still keeps time,
+// silently, so the game plays on and isPlaying() answers the same.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+
+namespace platform {
+
+// Mono samples in -1..1 at `sampleRate`.
+struct AudioClip {
+  std::string name;
+  int sampleRate = 44100;
+  std::vector<float> samples;
+  float duration() const { return samples.empty() ? 0 : static_cast<float>(samples.size()) / static_cast<float>(sampleRate); }
+};
+
+class AudioClips {
+ public:
+  // The clip of that name, made or loaded on first use; null (and one warning) when unknown.
+  static const AudioClip* find(std::string_view name);
+  static bool exists(std::string_view name);
+  // Coin, Hit, Whoosh, Pop, Fireworks, Win, Fail.
+  static const std::vector<std::string>& builtinNames();
+};
+
+// A clip name in a scene file; an unknown name is rejected when the scene loads.
+struct SoundClipRef {
+  std::string name;
+  bool empty() const { return name.empty(); }
+};
+template <>
+struct FieldCodec<SoundClipRef> {
+  static void read(const Json& j, SoundClipRef& v, LoadContext& ctx);
+};
+
+struct VoiceHandle {
+  std::uint32_t index = 0;
+  std::uint32_t generation = 0;  // zero: no voice
+  explicit operator bool() const { return generation != 0; }
+};
+
+class Audio {
+ public:
+  static constexpr int kSampleRate = 44100;
+  static constexpr int kMaxVoices = 32;  // the oldest voice makes room for a new one
+
+  // Opens the default output device; returns the reason when there is none (the mixer then
+  // keeps time silently through advance()).
+  static std::optional<std::string> open();
+  static void close();
+  static bool deviceOpen();
+
+  static void setMuted(bool muted);  // voices go on, nothing is heard
+  static bool muted();
+  static void setVolume(float volume);  // [Limit: 0..1] master volume
+  static float volume();
+
+  static VoiceHandle play(const AudioClip& clip, float volume = 1, float pitch = 1, bool loop = false);
+  static void stop(VoiceHandle voice);
+  static void stopAll();
+  static bool isPlaying(VoiceHandle voice);
+  static int playingCount();
+
+  // Moves every voice on by `seconds` without a device (the audio system calls it each frame).
+  static void advance(float seconds);
+  // Mixes `frames` stereo frames into `out` (what the device callback does); for tests.
+  static void mix(float* out, int frames);
+};
+
+// The engine side: keeps the silent mixer in time with the frames when there is no device.
+class AudioSystem : public EngineSystem {
+ public:
+  explicit AudioSystem(Engine&) {}
+  void endOfFrame() override;
+};
+
+// A sound player placed in a scene: plays its clip from the start on play(); stops when disabled.
+class SoundPlayer : public Component {
+ public:
+  SoundClipRef clip;
+  float volume = 1;          // [Limit: 0..1]
+  float pitch = 1;           // [Limit: > 0] playback speed
+  bool loop = false;
+  bool playOnStart = false;
+
+  static void describe(Fields<SoundPlayer>& f);
+  void play();   // from the start, cutting its previous sound
+  void stop();
+  bool isPlaying() const { return Audio::isPlaying(voice_); }
+  void setClip(std::string name) { clip.name = std::move(name); }
+
+ protected:
+  void onStart() override;
+  void onDisable() override;
+
+ private:
+  VoiceHandle voice_;
+};
+
+}  // namespace platform
