@@ -1,0 +1,607 @@
+// Slip Away. Navigation on Recast, Detour and DetourCrowd: every library call of the module
+// lives in this file. The bake, the process-wide cache of baked meshes, queries, and the crowd.
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourStatus.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/navigation.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_node.h"
+
+// The libraries' assertion hooks. Their headers declare them only in builds without NDEBUG,
+// but the installed libraries always have them.
+using NavAssertHandler = void(const char* expression, const char* file, int line);
+void rcAssertFailSetCustom(NavAssertHandler* handler);
+void dtAssertFailSetCustom(NavAssertHandler* handler);
+
+namespace platform {
+namespace {
+
+constexpr int kMaxQueryNodes = 4096;
+constexpr int kInitialCrowd = 64;
+constexpr int kMaxCachedMeshes = 16;
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxCorners = 256;
+
+void assertFailed(const char* expression, const char* file, int line) {
+  Log::error(std::string("navigation library check failed: ") + expression + " at " + file + ":" +
+             std::to_string(line));
+}
+
+// Recast's messages go to our log; its timers are off.
+class BuildContext : public rcContext {
+ public:
+  BuildContext() : rcContext(false) {}
+
+ protected:
+  void doLog(const rcLogCategory category, const char* msg, const int) override {
+    if (category == RC_LOG_ERROR) Log::warning(std::string("navigation bake: ") + msg);
+  }
+};
+
+// FNV-1a, 64 bits.
+struct Hasher {
+  std::uint64_t h = 1469598103934665603ull;
+  void bytes(const void* data, std::size_t n) {
+    auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void value(const T& v) { bytes(&v, sizeof v); }
+};
+
+using MeshData = std::vector<unsigned char>;
+
+// Baked meshes by input hash, for the life of the process.
+struct BakeCache {
+  std::unordered_map<std::uint64_t, std::shared_ptr<const MeshData>> meshes;
+  std::deque<std::uint64_t> order;
+  int bakes = 0;
+  void put(std::uint64_t key, std::shared_ptr<const MeshData> data) {
+    if (meshes.emplace(key, std::move(data)).second) order.push_back(key);
+    while (static_cast<int>(order.size()) > kMaxCachedMeshes) {
+      meshes.erase(order.front());
+      order.pop_front();
+    }
+  }
+};
+BakeCache& cache() {
+  static BakeCache c;
+  return c;
+}
+
+std::uint64_t hashData(const MeshData& d) {
+  Hasher h;
+  h.bytes(d.data(), d.size());
+  return h.h;
+}
+
+bool succeeded(dtStatus s) { return dtStatusSucceed(s); }
+
+}  // namespace
+
+struct NavigationSystem::Impl {
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtCrowd* crowd = nullptr;
+  int crowdCapacity = 0;
+  dtQueryFilter filter;
+  std::uint64_t inputHash = 0;
+  std::uint64_t dataHash = 0;
+  bool baked = false;  // a bake was attempted for the current input
+  float extents[3] = {2, 4, 2};
+
+  ~Impl() { release(); }
+  void release() {
+    dtFreeCrowd(crowd);
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+    crowd = nullptr;
+    query = nullptr;
+    mesh = nullptr;
+    crowdCapacity = 0;
+  }
+
+  // The polygon nearest to `p` within `half` extents; 0 with success means none.
+  dtPolyRef nearest(const float* p, const float* half, float* out) const {
+    if (!query) return 0;
+    dtPolyRef ref = 0;
+    if (!succeeded(query->findNearestPoly(p, half, &filter, &ref, out))) return 0;
+    return ref;
+  }
+};
+
+// ---- Settings -------------------------------------------------------------------------------
+
+NavigationSystem::NavigationSystem(Engine& engine)
+    : engine_(engine), impl_(std::make_unique<Impl>()) {
+  rcAssertFailSetCustom(assertFailed);
+  dtAssertFailSetCustom(assertFailed);
+  impl_->filter.setIncludeFlags(kWalkFlag);
+  impl_->filter.setExcludeFlags(0);
+  const Json& s = engine.projectSettings();
+  readSettings(s.contains("navigation") ? s["navigation"] : Json::object());
+  impl_->extents[0] = impl_->extents[2] = std::max(2.0f, settings_.agentRadius * 4);
+  impl_->extents[1] = std::max(4.0f, settings_.agentHeight * 2);
+}
+
+NavigationSystem::~NavigationSystem() {
+  for (NavAgent* a : agents_) a->crowdIndex_ = -1;
+}
+
+void NavigationSystem::readSettings(const Json& s) {
+  auto warn = [](const std::string& what) { Log::warning("project.json: navigation: " + what); };
+  if (!s.is_object()) return warn("expected an object");
+  auto number = [&](const char* key, float& target, float lo, float hi) {
+    if (!s.contains(key)) return;
+    const Json& v = s[key];
+    if (v.is_number() && v.get<float>() >= lo && v.get<float>() <= hi) target = v.get<float>();
+    else warn(std::string("\"") + key + "\" must be a number in " + std::to_string(lo) + ".." +
+              std::to_string(hi) + ", got " + v.dump());
+  };
+  constexpr float kBig = 1000.0f;
+  number("agentRadius", settings_.agentRadius, 0.01f, kBig);
+  number("agentHeight", settings_.agentHeight, 0.01f, kBig);
+  number("stepHeight", settings_.stepHeight, 0.0f, kBig);
+  number("maxSlope", settings_.maxSlope, 0.0f, 90.0f);
+  number("cellSize", settings_.cellSize, 0.01f, 10.0f);
+  number("cellHeight", settings_.cellHeight, 0.01f, 10.0f);
+  number("maxAgentRadius", settings_.maxAgentRadius, 0.01f, kBig);
+  if (s.contains("layers")) {
+    const Json& l = s["layers"];
+    LayerSet set;
+    bool ok = l.is_array();
+    for (const Json& e : ok ? l : Json::array()) {
+      int layer = -1;
+      if (e.is_number_integer()) layer = e.get<int>();
+      else if (e.is_string()) layer = engine_.layerIndex(e.get<std::string>());
+      if (layer < 0 || layer > 31) ok = false;
+      else set = set | LayerSet::of(layer);
+    }
+    if (ok) settings_.layers = set;
+    else warn("\"layers\" must be a list of layer names or numbers, got " + l.dump());
+  }
+}
+
+// ---- The bake -------------------------------------------------------------------------------
+
+void NavigationSystem::sceneLoaded(Scene&) { dirty_ = true; }
+void NavigationSystem::sceneUnloading(Scene&) { dirty_ = true; }
+void NavigationSystem::rebake() {
+  dirty_ = true;
+  impl_->inputHash = 0;
+}
+int NavigationSystem::bakeCount() { return cache().bakes; }
+void NavigationSystem::clearCache() {
+  cache().meshes.clear();
+  cache().order.clear();
+}
+bool NavigationSystem::hasMesh() const { return impl_->mesh != nullptr; }
+
+void NavigationSystem::ensureBaked() {
+  if (!dirty_) return;
+  dirty_ = false;
+  bake();
+}
+
+void NavigationSystem::bake() {
+  Impl& w = *impl_;
+  // The input: triangles of the walkable and blocking static colliders.
+  std::vector<Vec3> vertices;
+  std::vector<std::uint32_t> indices;
+  std::vector<unsigned char> areas;
+  if (PhysicsWorld* physics = engine_.findSystem<PhysicsWorld>()) {
+    for (Collider* c : physics->colliders()) {
+      if (!c->isActiveAndEnabled() || c->isTrigger() || c->navArea() == NavArea::Ignore) continue;
+      if (c->attachedBody() || !settings_.layers.contains(c->node().layer())) continue;
+      const std::size_t before = indices.size();
+      c->appendTriangles(vertices, indices);
+      const unsigned char area = c->navArea() == NavArea::Walkable ? RC_WALKABLE_AREA : RC_NULL_AREA;
+      areas.insert(areas.end(), (indices.size() - before) / 3, area);
+    }
+  }
+  Hasher h;
+  h.bytes(vertices.data(), vertices.size() * sizeof(Vec3));
+  h.bytes(indices.data(), indices.size() * sizeof(std::uint32_t));
+  h.bytes(areas.data(), areas.size());
+  h.value(settings_.agentRadius);
+  h.value(settings_.agentHeight);
+  h.value(settings_.stepHeight);
+  h.value(settings_.maxSlope);
+  h.value(settings_.cellSize);
+  h.value(settings_.cellHeight);
+  if (w.baked && h.h == w.inputHash) return;  // the same scenes as before
+  w.baked = true;
+  w.inputHash = h.h;
+
+  std::shared_ptr<const MeshData> data;
+  if (auto it = cache().meshes.find(h.h); it != cache().meshes.end()) {
+    data = it->second;
+  } else if (!indices.empty()) {
+    ++cache().bakes;
+    BuildContext ctx;
+    const int nv = static_cast<int>(vertices.size());
+    const int nt = static_cast<int>(indices.size() / 3);
+    const float* verts = &vertices[0].x;
+    std::vector<int> tris(indices.begin(), indices.end());
+    // Walkable areas are those facing up gently enough; the rest stay as they were set.
+    std::vector<unsigned char> marked(areas.size(), RC_NULL_AREA);
+    rcMarkWalkableTriangles(&ctx, settings_.maxSlope, verts, nv, tris.data(), nt, marked.data());
+    for (std::size_t i = 0; i < areas.size(); ++i)
+      if (areas[i] == RC_NULL_AREA) marked[i] = RC_NULL_AREA;
+
+    rcConfig cfg{};
+    cfg.cs = settings_.cellSize;
+    cfg.ch = settings_.cellHeight;
+    cfg.walkableSlopeAngle = settings_.maxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(settings_.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(settings_.stepHeight / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(settings_.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    rcCalcBounds(verts, nv, cfg.bmin, cfg.bmax);
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+    rcHeightfield* solid = rcAllocHeightfield();
+    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+    rcContourSet* contours = rcAllocContourSet();
+    rcPolyMesh* pmesh = rcAllocPolyMesh();
+    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+    bool ok = rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
+                                  cfg.ch) &&
+              rcRasterizeTriangles(&ctx, verts, nv, tris.data(), marked.data(), nt, *solid,
+                                   cfg.walkableClimb);
+    if (ok) {
+      rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+      rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+      rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+      ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
+           rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) &&
+           rcBuildDistanceField(&ctx, *chf) &&
+           rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+           rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
+           rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
+           rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                 cfg.detailSampleMaxError, *dmesh);
+    }
+    if (ok && pmesh->npolys > 0) {
+      for (int i = 0; i < pmesh->npolys; ++i)
+        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+      dtNavMeshCreateParams params{};
+      params.verts = pmesh->verts;
+      params.vertCount = pmesh->nverts;
+      params.polys = pmesh->polys;
+      params.polyAreas = pmesh->areas;
+      params.polyFlags = pmesh->flags;
+      params.polyCount = pmesh->npolys;
+      params.nvp = pmesh->nvp;
+      params.detailMeshes = dmesh->meshes;
+      params.detailVerts = dmesh->verts;
+      params.detailVertsCount = dmesh->nverts;
+      params.detailTris = dmesh->tris;
+      params.detailTriCount = dmesh->ntris;
+      params.walkableHeight = settings_.agentHeight;
+      params.walkableRadius = settings_.agentRadius;
+      params.walkableClimb = settings_.stepHeight;
+      rcVcopy(params.bmin, pmesh->bmin);
+      rcVcopy(params.bmax, pmesh->bmax);
+      params.cs = cfg.cs;
+      params.ch = cfg.ch;
+      params.buildBvTree = true;
+      unsigned char* out = nullptr;
+      int size = 0;
+      if (dtCreateNavMeshData(&params, &out, &size)) {
+        data = std::make_shared<const MeshData>(out, out + size);
+        dtFree(out);
+      } else {
+        Log::warning("navigation bake: the mesh is too large for one tile (" +
+                     std::to_string(pmesh->nverts) + " vertices)");
+      }
+    }
+    rcFreeHeightField(solid);
+    rcFreeCompactHeightfield(chf);
+    rcFreeContourSet(contours);
+    rcFreePolyMesh(pmesh);
+    rcFreePolyMeshDetail(dmesh);
+    if (data) cache().put(h.h, data);
+  }
+
+  // Swap the mesh in. Agents are placed again on the new one.
+  for (NavAgent* a : agents_) a->crowdIndex_ = -1;
+  w.release();
+  w.dataHash = 0;
+  if (!data) return;
+  auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data->size()), DT_ALLOC_PERM));
+  std::memcpy(copy, data->data(), data->size());
+  w.mesh = dtAllocNavMesh();
+  if (!succeeded(w.mesh->init(copy, static_cast<int>(data->size()), DT_TILE_FREE_DATA))) {
+    dtFree(copy);
+    Log::error("navigation: the baked mesh could not be loaded");
+    w.release();
+    return;
+  }
+  w.query = dtAllocNavMeshQuery();
+  w.query->init(w.mesh, kMaxQueryNodes);
+  w.dataHash = hashData(*data);
+}
+
+NavMeshInfo NavigationSystem::info() const {
+  NavMeshInfo out;
+  out.inputHash = impl_->inputHash;
+  out.dataHash = impl_->dataHash;
+  if (!impl_->mesh) return out;
+  const dtNavMesh& m = *impl_->mesh;
+  for (int i = 0; i < m.getMaxTiles(); ++i) {
+    const dtMeshTile* t = m.getTile(i);
+    if (!t || !t->header) continue;
+    out.polygons += t->header->polyCount;
+    out.vertices += t->header->vertCount;
+    out.bounds = Bounds::fromMinMax(Vec3(t->header->bmin[0], t->header->bmin[1], t->header->bmin[2]),
+                                    Vec3(t->header->bmax[0], t->header->bmax[1], t->header->bmax[2]));
+  }
+  return out;
+}
+
+// ---- Queries --------------------------------------------------------------------------------
+
+bool NavigationSystem::samplePosition(const Vec3& point, float maxDistance, Vec3& onMesh) {
+  ensureBaked();
+  const float half[3] = {maxDistance, maxDistance, maxDistance};
+  float out[3];
+  if (!impl_->nearest(&point.x, half, out)) return false;
+  const Vec3 p(out[0], out[1], out[2]);
+  if (glm::length(p - point) > maxDistance) return false;
+  onMesh = p;
+  return true;
+}
+
+NavPath NavigationSystem::findPath(const Vec3& from, const Vec3& to) {
+  ensureBaked();
+  NavPath path;
+  Impl& w = *impl_;
+  float start[3], end[3];
+  const dtPolyRef a = w.nearest(&from.x, w.extents, start);
+  const dtPolyRef b = w.nearest(&to.x, w.extents, end);
+  if (!a || !b) return path;  // "success, but nothing here" is a miss
+  static thread_local std::vector<dtPolyRef> polys(kMaxQueryNodes);
+  int count = 0;
+  const dtStatus s = w.query->findPath(a, b, start, end, &w.filter, polys.data(), &count,
+                                       static_cast<int>(polys.size()));
+  if (!succeeded(s) || count == 0) return path;
+  float endOnPath[3];
+  dtVcopy(endOnPath, end);
+  const bool partial = dtStatusDetail(s, DT_PARTIAL_RESULT) || polys[count - 1] != b;
+  if (partial) w.query->closestPointOnPoly(polys[count - 1], end, endOnPath, nullptr);
+  float corners[kMaxCorners * 3];
+  int n = 0;
+  w.query->findStraightPath(start, endOnPath, polys.data(), count, corners, nullptr, nullptr, &n,
+                            kMaxCorners);
+  for (int i = 0; i < n; ++i) {
+    path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+    if (i > 0) path.length += glm::length(path.corners[i] - path.corners[i - 1]);
+  }
+  path.status = partial ? PathStatus::Partial : PathStatus::Complete;
+  return path;
+}
+
+// ---- The crowd ------------------------------------------------------------------------------
+
+namespace {
+
+dtCrowdAgentParams paramsOf(NavAgent& a, const NavAgentDesc& d) {
+  dtCrowdAgentParams p{};
+  p.radius = d.radius;
+  p.height = d.height;
+  p.maxAcceleration = d.acceleration;
+  p.maxSpeed = d.speed;
+  p.collisionQueryRange = d.radius * 12;
+  p.pathOptimizationRange = d.radius * 30;
+  p.separationWeight = 2;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  if (d.avoidance != AvoidanceQuality::None) {
+    p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(d.avoidance) - 1);
+  }
+  p.userData = &a;
+  return p;
+}
+
+void setAvoidanceLevels(dtCrowd& crowd) {
+  // Low, Medium, Good, High: more velocity samples each.
+  const struct {
+    unsigned char divs, rings, depth;
+  } levels[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+  for (int i = 0; i < 4; ++i) {
+    dtObstacleAvoidanceParams p = *crowd.getObstacleAvoidanceParams(0);
+    p.velBias = 0.5f;
+    p.adaptiveDivs = levels[i].divs;
+    p.adaptiveRings = levels[i].rings;
+    p.adaptiveDepth = levels[i].depth;
+    crowd.setObstacleAvoidanceParams(i, &p);
+  }
+}
+
+}  // namespace
+
+void NavigationSystem::addAgent(NavAgent& agent) {
+  if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);
+}
+
+void NavigationSystem::removeAgent(NavAgent& agent) {
+  if (agent.crowdIndex_ >= 0 && impl_->crowd) impl_->crowd->removeAgent(agent.crowdIndex_);
+  agent.crowdIndex_ = -1;
+  std::erase(agents_, &agent);
+}
+
+// Puts the agent into the crowd at its node, growing the crowd when it is full.
+bool NavigationSystem::placeAgent(NavAgent& a) {
+  ensureBaked();
+  Impl& w = *impl_;
+  if (!w.mesh) return false;
+  if (a.crowdIndex_ >= 0) return true;
+  int placed = 0;
+  for (NavAgent* other : agents_) placed += other->crowdIndex_ >= 0 ? 1 : 0;
+  if (!w.crowd || placed >= w.crowdCapacity) {
+    // A new, larger crowd; everyone is placed again where they stand.
+    const int capacity = std::max(kInitialCrowd, w.crowdCapacity * 2);
+    dtFreeCrowd(w.crowd);
+    w.crowd = dtAllocCrowd();
+    w.crowd->init(capacity, settings_.maxAgentRadius, w.mesh);
+    setAvoidanceLevels(*w.crowd);
+    w.crowdCapacity = capacity;
+    for (NavAgent* other : agents_) other->crowdIndex_ = -1;
+    for (NavAgent* other : agents_)
+      if (other != &a) placeAgent(*other);
+  }
+  const Vec3 at = a.node().position() - axis::up * a.desc_.baseOffset;
+  const dtCrowdAgentParams params = paramsOf(a, a.desc_);
+  a.crowdIndex_ = w.crowd->addAgent(&at.x, &params);
+  a.node().localToWorld();
+  a.poseVersion_ = a.node().poseVersion();
+  if (a.crowdIndex_ < 0) return false;
+  if (a.hasDestination_ && !a.arrived_ && !a.stopped_) requestDestination(a, a.destination_);
+  return true;
+}
+
+bool NavigationSystem::requestDestination(NavAgent& a, const Vec3& destination) {
+  if (!placeAgent(a)) return false;
+  Impl& w = *impl_;
+  float target[3];
+  const dtPolyRef ref = w.nearest(&destination.x, w.extents, target);
+  if (!ref) {
+    a.pathStatus_ = PathStatus::NotFound;
+    return false;
+  }
+  a.destination_ = Vec3(target[0], target[1], target[2]);
+  a.hasDestination_ = true;
+  a.arrived_ = false;
+  if (a.stopped_) return true;  // kept for resume()
+  a.pending_ = w.crowd->requestMoveTarget(a.crowdIndex_, ref, target);
+  return a.pending_;
+}
+
+void NavigationSystem::requestStop(NavAgent& a, bool stopped) {
+  a.stopped_ = stopped;
+  if (a.crowdIndex_ < 0 || !impl_->crowd) return;
+  if (stopped) {
+    const float zero[3] = {0, 0, 0};
+    impl_->crowd->requestMoveVelocity(a.crowdIndex_, zero);
+    a.pending_ = false;
+  } else if (a.hasDestination_ && !a.arrived_) {
+    requestDestination(a, a.destination_);
+  }
+}
+
+void NavigationSystem::agentParamsChanged(NavAgent& a) {
+  if (a.crowdIndex_ < 0 || !impl_->crowd) return;
+  const dtCrowdAgentParams params = paramsOf(a, a.desc_);
+  impl_->crowd->updateAgentParameters(a.crowdIndex_, &params);
+}
+
+void NavigationSystem::agentTeleported(NavAgent& a) {
+  if (a.crowdIndex_ >= 0 && impl_->crowd) impl_->crowd->removeAgent(a.crowdIndex_);
+  a.crowdIndex_ = -1;
+  placeAgent(a);
+}
+
+bool NavigationSystem::agentOnMesh(const NavAgent& a) const {
+  if (a.crowdIndex_ < 0 || !impl_->crowd) return false;
+  return impl_->crowd->getAgent(a.crowdIndex_)->state == DT_CROWDAGENT_STATE_WALKING;
+}
+
+float NavigationSystem::agentRemainingDistance(const NavAgent& a) const {
+  if (!a.hasDestination_ || a.crowdIndex_ < 0 || !impl_->crowd) return 0;
+  const dtCrowdAgent* ag = impl_->crowd->getAgent(a.crowdIndex_);
+  const Vec3 here(ag->npos[0], ag->npos[1], ag->npos[2]);
+  if (a.arrived_ || a.stopped_ || ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+    return glm::length(a.destination_ - here);
+  float corners[kMaxCorners * 3];
+  int n = 0;
+  impl_->query->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
+                                 ag->corridor.getPathCount(), corners, nullptr, nullptr, &n,
+                                 kMaxCorners);
+  float length = 0;
+  Vec3 previous = here;
+  for (int i = 0; i < n; ++i) {
+    const Vec3 c(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+    length += glm::length(c - previous);
+    previous = c;
+  }
+  return length;
+}
+
+void NavigationSystem::afterFrameSteps() { update(Time::deltaTime()); }
+
+void NavigationSystem::update(float dt) {
+  ensureBaked();
+  Impl& w = *impl_;
+  if (!w.mesh || agents_.empty() || dt <= 0) return;
+  for (std::size_t i = 0; i < agents_.size(); ++i) {
+    NavAgent& a = *agents_[i];
+    if (a.crowdIndex_ < 0) placeAgent(a);
+    else if (a.node().poseVersion() != a.poseVersion_) agentTeleported(a);  // moved by the game
+  }
+  if (!w.crowd) return;
+  w.crowd->update(dt, nullptr);
+
+  std::vector<Ref<NavAgent>> arrived;
+  for (NavAgent* ap : agents_) {
+    NavAgent& a = *ap;
+    if (a.crowdIndex_ < 0) continue;
+    const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex_);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+    const Vec3 position(ag->npos[0], ag->npos[1], ag->npos[2]);
+    a.velocity_ = Vec3(ag->vel[0], ag->vel[1], ag->vel[2]);
+    SceneNode& node = a.node();
+    node.setPosition(position + axis::up * a.desc_.baseOffset);
+    const Vec3 flat(a.velocity_.x, 0, a.velocity_.z);
+    if (a.desc_.updateRotation && glm::length(flat) > 1e-3f)
+      node.setRotation(rotateTowards(node.rotation(), lookRotation(flat), a.desc_.angularSpeed * dt));
+    node.localToWorld();
+    a.poseVersion_ = node.poseVersion();
+
+    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+      a.pending_ = false;
+      const float* end = ag->corridor.getTarget();
+      a.pathStatus_ = ag->corridor.getLastPoly() == ag->targetRef ? PathStatus::Complete
+                                                                  : PathStatus::Partial;
+      const float dx = end[0] - position.x, dz = end[2] - position.z;
+      const float tolerance = std::max(a.desc_.stoppingDistance, 0.1f);
+      if (!a.arrived_ && dx * dx + dz * dz <= tolerance * tolerance) {
+        a.arrived_ = true;
+        w.crowd->resetMoveTarget(a.crowdIndex_);
+        arrived.emplace_back(&a);
+      }
+    } else if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
+      a.pending_ = false;
+      a.pathStatus_ = PathStatus::NotFound;
+    }
+  }
+  // Listeners may stop, send or switch off agents; the pass above is done by then.
+  for (auto& ref : arrived)
+    if (NavAgent* a = ref.get()) a->onArrived.raise(*a);
+}
+
+}  // namespace platform

@@ -1,0 +1,249 @@
+// Slip Away tests. Navigation: the bake from a scene's colliders and its cache, path and
+// position queries, agents walking, arriving, crowding, stopping, and switched off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/navigation.h"
+#include "platform/nav/register.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/register.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_node.h"
+#include "tests/support/engine_fixture.h"
+
+namespace nav_test {
+namespace {
+
+using platform::Vec3;
+
+class Navigation : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine().scenes().setBuildList({"Empty", "Strip"});
+  }
+  void registerComponents(platform::ComponentRegistry& r) override {
+    platform::registerPhysicsComponents(r);
+    platform::registerNavComponents(r);
+  }
+  std::filesystem::path assetsRoot() const override {
+    return std::filesystem::path(TEST_DATA_DIR) / "assets";
+  }
+  void loadStrip() {
+    ASSERT_FALSE(engine().scenes().loadNow("Strip", platform::LoadMode::Single));
+  }
+  platform::NavigationSystem& nav() { return engine().system<platform::NavigationSystem>(); }
+  platform::SceneNode& node(const char* path) { return *engine().scenes().loaded(0)->find(path); }
+  platform::NavAgent& agentAt(const Vec3& at, float speed = 3.5f) {
+    auto& n = engine().createNode("Agent");
+    n.setPosition(at);
+    auto& a = n.addComponent<platform::NavAgent>();
+    a.setSpeed(speed);
+    return a;
+  }
+  // Steps until `done` holds or the time runs out; returns the seconds taken.
+  template <class F>
+  float stepUntil(F done, float limit) {
+    float t = 0;
+    while (!done() && t < limit) {
+      step();
+      t += testing_support::kFrame;
+    }
+    return t;
+  }
+};
+
+TEST_F(Navigation, AgentWalksTheStripAroundTheBarrierAndArrives) {
+  loadStrip();
+  auto& runner = *node("Runner").getComponent<platform::NavAgent>();
+  int arrivals = 0;
+  runner.onArrived.subscribe([&](platform::NavAgent&) { ++arrivals; });
+  step();
+  ASSERT_TRUE(runner.setDestination({0, 0, 105}));
+  EXPECT_TRUE(runner.hasDestination());
+  step();
+  EXPECT_GT(runner.remainingDistance(), 100.0f);  // the way round is longer than 100
+  EXPECT_LT(runner.remainingDistance(), 106.0f);
+  bool enteredBarrier = false, leftStrip = false;
+  const float taken = stepUntil([&] {
+    const Vec3 p = runner.node().position();
+    enteredBarrier |= std::abs(p.x) < 3.0f && std::abs(p.z - 50) < 1.0f;
+    leftStrip |= std::abs(p.x) > 5.0f;
+    return runner.hasArrived();
+  }, 60.0f);
+  EXPECT_TRUE(runner.hasArrived()) << "stuck at " << runner.node().position().z;
+  EXPECT_LT(taken, 100.0f / 6.0f + 6.0f);  // about its speed all the way
+  EXPECT_FALSE(enteredBarrier);
+  EXPECT_FALSE(leftStrip);
+  EXPECT_EQ(arrivals, 1);
+  EXPECT_EQ(runner.pathStatus(), platform::PathStatus::Complete);
+  EXPECT_NEAR(runner.node().position().z, 105.0f, 0.2f);
+  EXPECT_NEAR(runner.node().position().x, 0.0f, 0.2f);
+  EXPECT_LT(runner.remainingDistance(), 0.2f);
+  // It faces where it went, and comes to rest.
+  EXPECT_GT(runner.node().forward().z, 0.9f);
+  stepSeconds(1.0f);
+  EXPECT_LT(glm::length(runner.velocity()), 0.05f);
+  EXPECT_EQ(arrivals, 1);
+}
+
+TEST_F(Navigation, FiftyAgentsWalkingTheSameWayKeepApartAndStayOnTheMesh) {
+  loadStrip();
+  node("Runner").setActive(false);
+  node("Barrier").setActive(false);  // the open track, before the first bake
+  std::vector<platform::NavAgent*> agents;
+  // Five abreast, each file at its own pace.
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 5; ++col)
+      agents.push_back(&agentAt({-3.0f + 1.5f * col, 0, 2.0f + 1.5f * row}, 3.0f + 0.1f * col));
+  step();
+  for (auto* a : agents) ASSERT_TRUE(a->setDestination(a->node().position() + Vec3(0, 0, 100)));
+  float closest = std::numeric_limits<float>::max();
+  for (int frame = 0; frame < 60 * 40; ++frame) {
+    step();
+    if (frame % 10) continue;
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+      const Vec3 p = agents[i]->node().position();
+      Vec3 onMesh;
+      ASSERT_TRUE(nav().samplePosition(p, 0.05f, onMesh)) << "agent " << i << " off the mesh";
+      ASSERT_LE(std::abs(p.x), 5.0f - 0.5f + 0.05f) << "agent " << i;  // inside the edge's clearance
+      for (std::size_t j = i + 1; j < agents.size(); ++j)
+        closest = std::min(closest, glm::length(p - agents[j]->node().position()));
+    }
+  }
+  EXPECT_GT(closest, 0.8f) << "two agents of radius 0.5 came too close";
+  int far = 0;
+  for (auto* a : agents) far += a->node().position().z > 60 ? 1 : 0;
+  EXPECT_EQ(far, 50) << "the whole crowd walked on";
+}
+
+TEST_F(Navigation, DisabledAgentStaysAndIgnoresRequestsWhileItsBodyFallsToPhysics) {
+  loadStrip();
+  auto& officer = node("Runner");
+  auto& body = officer.addComponent<platform::RigidBody>();
+  body.setFreezeRotation({true, false, true});  // an officer stays upright
+  officer.addComponent<platform::CapsuleCollider>().setCenter({0, 1, 0});
+  auto& agent = *officer.getComponent<platform::NavAgent>();
+  // The agent was enabled before the body was added: switch it to take the body.
+  agent.setEnabled(false);
+  agent.setEnabled(true);
+  EXPECT_TRUE(body.isKinematic());
+  step();
+  ASSERT_TRUE(agent.setDestination({0, 0, 40}));
+  stepSeconds(1.0f);
+  const float walked = officer.position().z;
+  EXPECT_GT(walked, 8.0f);
+  EXPECT_TRUE(body.isKinematic());
+
+  agent.stop();
+  agent.setEnabled(false);
+  EXPECT_FALSE(body.isKinematic());  // back to physics, as the scene set it
+  EXPECT_FALSE(agent.setDestination({0, 0, 90}));
+  agent.resume();
+  EXPECT_FALSE(agent.hasDestination());
+  body.setVelocity(Vec3(0));
+  body.addForce({0, 4, 2}, platform::ForceMode::VelocityChange);  // the leap
+  stepSeconds(0.3f);
+  EXPECT_GT(officer.position().y, 0.3f);
+  stepSeconds(2.0f);
+  const Vec3 landed = officer.position();
+  EXPECT_NEAR(landed.y, 0.0f, 0.05f);
+  // The flight's 0.8 s at 2 wu/s, then a short slide.
+  EXPECT_GT(landed.z, walked + 1.4f);
+  EXPECT_LT(landed.z, walked + 2.6f);
+  stepSeconds(1.0f);
+  EXPECT_NEAR(officer.position().z, landed.z, 0.05f);  // nothing walks it on
+  EXPECT_EQ(agent.velocity(), Vec3(0));
+}
+
+TEST_F(Navigation, StopBrakesAndResumeGoesOnToTheSameDestination) {
+  loadStrip();
+  auto& agent = *node("Runner").getComponent<platform::NavAgent>();
+  step();
+  ASSERT_TRUE(agent.setDestination({0, 0, 30}));
+  stepSeconds(1.0f);
+  agent.stop();
+  EXPECT_TRUE(agent.isStopped());
+  stepSeconds(1.0f);
+  const float stoppedAt = agent.node().position().z;
+  stepSeconds(1.0f);
+  EXPECT_NEAR(agent.node().position().z, stoppedAt, 1e-3f);
+  EXPECT_FALSE(agent.hasArrived());
+  agent.resume();
+  stepUntil([&] { return agent.hasArrived(); }, 10.0f);
+  EXPECT_TRUE(agent.hasArrived());
+  EXPECT_NEAR(agent.node().position().z, 30.0f, 0.2f);
+}
+
+TEST_F(Navigation, PathsAreCompletePartialOrNotFound) {
+  loadStrip();
+  struct Case {
+    Vec3 from, to;
+    platform::PathStatus status;
+    float minLength, maxLength;
+  } cases[] = {
+      {{0, 0, 10}, {0, 0, 90}, platform::PathStatus::Complete, 80.1f, 84.0f},  // round the barrier
+      {{0, 0, 15}, {0, 0, 25}, platform::PathStatus::Complete, 9.99f, 10.01f},  // the crate is ignored
+      {{0, 0, 10}, {30, 0, 50}, platform::PathStatus::Partial, 30.0f, 60.0f},   // the island
+      {{0, 0, 10}, {0, 0, 300}, platform::PathStatus::NotFound, 0, 0},          // off the mesh
+      {{60, 0, 10}, {0, 0, 10}, platform::PathStatus::NotFound, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const platform::NavPath path = nav().findPath(c.from, c.to);
+    EXPECT_EQ(path.status, c.status) << c.to.x << "," << c.to.z;
+    EXPECT_GE(path.length, c.minLength) << c.to.z;
+    EXPECT_LE(path.length, c.maxLength) << c.to.z;
+    if (c.status == platform::PathStatus::NotFound) {
+      EXPECT_TRUE(path.corners.empty());
+    }
+    if (c.status == platform::PathStatus::Partial) {
+      EXPECT_LE(std::abs(path.corners.back().x), 5.0f);  // ends on the strip, nearest the island
+    }
+  }
+  Vec3 onMesh;
+  EXPECT_TRUE(nav().samplePosition({1, 0.3f, 40}, 1.0f, onMesh));
+  EXPECT_NEAR(onMesh.y, 0.0f, 0.15f);
+  EXPECT_FALSE(nav().samplePosition({0, 0, 50}, 0.5f, onMesh));  // under the barrier
+  EXPECT_FALSE(nav().samplePosition({20, 0, 50}, 1.0f, onMesh));
+  // An agent cannot be sent where there is no mesh.
+  auto& agent = *node("Runner").getComponent<platform::NavAgent>();
+  EXPECT_FALSE(agent.setDestination({0, 0, 300}));
+  EXPECT_EQ(agent.pathStatus(), platform::PathStatus::NotFound);
+}
+
+TEST_F(Navigation, TheBakeIsDeterministicAndCachedForTheSameScene) {
+  platform::NavigationSystem::clearCache();
+  const int before = platform::NavigationSystem::bakeCount();
+  loadStrip();
+  nav().ensureBaked();
+  const platform::NavMeshInfo first = nav().info();
+  EXPECT_EQ(platform::NavigationSystem::bakeCount(), before + 1);
+  EXPECT_GT(first.polygons, 4);
+  EXPECT_NEAR(first.bounds.max().z, 120.0f, 0.5f);
+  EXPECT_NEAR(first.bounds.min().x, -5.0f, 0.5f);
+  // Loading the same scene again takes the cached mesh.
+  loadStrip();
+  nav().ensureBaked();
+  EXPECT_EQ(platform::NavigationSystem::bakeCount(), before + 1);
+  EXPECT_EQ(nav().info().dataHash, first.dataHash);
+  // Baked anew from nothing, it comes out the same, byte for byte.
+  platform::NavigationSystem::clearCache();
+  nav().rebake();
+  nav().ensureBaked();
+  EXPECT_EQ(platform::NavigationSystem::bakeCount(), before + 2);
+  EXPECT_EQ(nav().info().dataHash, first.dataHash);
+  EXPECT_EQ(nav().info().inputHash, first.inputHash);
+  // A scene without walkable colliders has no mesh; agents there are off it.
+  ASSERT_FALSE(engine().scenes().loadNow("Empty", platform::LoadMode::Single));
+  auto& lost = agentAt({0, 0, 0});
+  step();
+  EXPECT_FALSE(nav().hasMesh());
+  EXPECT_FALSE(lost.isOnNavMesh());
+  EXPECT_FALSE(lost.setDestination({0, 0, 10}));
+}
+
+}  // namespace
+}  // namespace nav_test
