@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/input/input.h"
+#include "platform/spline/spline.h"
 #include "platform/scene/scene_node.h"
 
 namespace platform {
@@ -156,6 +157,18 @@ Bounds MeshRenderer::worldBounds() const {
   return {c, e};
 }
 
+FloatProperty MeshRenderer::floatProperty(std::string_view name) {
+  if (name.empty() || name[0] != '_') return {};
+  const std::string key(name);
+  return {[this, key] { return material().getFloat(key); }, [this, key](float v) { material().setFloat(key, v); }};
+}
+
+ColorProperty MeshRenderer::colorProperty(std::string_view name) {
+  const std::string key = name == "color" ? std::string("_Color") : std::string(name);
+  if (key.empty() || key[0] != '_') return {};
+  return {[this, key] { return material().color(key); }, [this, key](const Rgba& c) { material().setColor(key, c); }};
+}
+
 void MeshRenderer::onCreate() {
   if (!mesh_) mesh_ = primitiveMesh(shape_);
 }
@@ -184,6 +197,7 @@ void TrackRibbon::describe(Fields<TrackRibbon>& f) {
   });
   f.add("static", &TrackRibbon::isStatic);
   f.add("outline", &TrackRibbon::outline);
+  f.add("spline", &TrackRibbon::spline);
   f.add("points", &TrackRibbon::points);
   f.add("width", [](TrackRibbon& r, const Json& j, LoadContext& c) { FieldCodec<float>::read(j, r.ribbon.width, c); });
   f.add("offset", [](TrackRibbon& r, const Json& j, LoadContext& c) { FieldCodec<float>::read(j, r.ribbon.offset, c); });
@@ -195,6 +209,16 @@ void TrackRibbon::describe(Fields<TrackRibbon>& f) {
 }
 
 void TrackRibbon::rebuild() {
+  if (const SplineComponent* s = spline.get()) {
+    // The spline's samples are dense already: straight segments between them.
+    std::vector<Vec3> local;
+    for (const SplineSample& sample : s->spline().samples()) local.push_back(node().inverseTransformPoint(sample.position));
+    RibbonDesc d = ribbon;
+    d.smooth = false;
+    d.closed = s->spline().closed();
+    setMesh(std::make_shared<MeshData>(local.size() < 2 ? MeshData{} : buildRibbon(local, d)));
+    return;
+  }
   if (points.size() < 2) {
     setMesh(std::make_shared<MeshData>());
     return;

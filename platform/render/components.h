@@ -11,6 +11,7 @@
 #include "platform/render/mesh.h"
 #include "platform/scene/component.h"
 #include "platform/scene/registry.h"
+#include "platform/tween/properties.h"
 
 namespace platform {
 
@@ -86,7 +87,7 @@ class Camera : public Component {
 // A mesh drawn with a material. The material is shared (a library material or one written
 // inline); material() makes this renderer's own copy on first use, so later changes touch this
 // renderer only, and from then on sharedMaterial() is that copy too, as engines usually do.
-class MeshRenderer : public Component {
+class MeshRenderer : public Component, public TweenableProperties {
  public:
   bool isStatic = false;  // level geometry that never moves: merged into static batches
   bool outline = true;    // draws the "_OutlineColor" hull when the material has that colour
@@ -106,6 +107,11 @@ class MeshRenderer : public Component {
 
   Bounds worldBounds() const;  // the mesh bounds carried through the node's transform
 
+  // Material properties by their shader names ("_Color", "_SwipeOpacity"), on this renderer's
+  // own material instance; "color" is the main colour.
+  FloatProperty floatProperty(std::string_view name) override;
+  ColorProperty colorProperty(std::string_view name) override;
+
  protected:
   void onCreate() override;
   void onEnable() override;
@@ -118,11 +124,14 @@ class MeshRenderer : public Component {
   bool ownMaterial_ = false;
 };
 
-// A ribbon extruded along a path: the track and its kerbs. The path is `points` in the node's
-// own space (level files list them), or the control points of a spline handed to setPath().
-// Ribbons are static by default.
+class SplineComponent;
+
+// A ribbon extruded along a path: the track and its kerbs. The path is the curve of `spline`
+// when set (the level's track spline), else `points` in the node's own space. Ribbons are static
+// by default; rebuild() after changing the path in code.
 class TrackRibbon : public MeshRenderer {
  public:
+  Ref<SplineComponent> spline;
   std::vector<Vec3> points;
   RibbonDesc ribbon;
 

@@ -81,7 +81,7 @@ PN spherePoint(float u, float v, float radius, float yOffset) {
 
 MeshData sphere() {
   Builder b;
-  b.grid(24, 16, [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
+  b.grid(18, 12, [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
   return b.done();
 }
 
@@ -89,12 +89,12 @@ MeshData capsule() {
   Builder b;
   // Lower cap, upper cap (each a hemisphere of radius 0.5 moved 0.5 off the centre), and the
   // cylinder between them; uv.y runs over the whole height.
-  const int seg = 24;
-  b.grid(seg, 8, [](float u, float v) {
+  const int seg = 16;
+  b.grid(seg, 5, [](float u, float v) {
     auto [p, n] = spherePoint(u, v * 0.5f, 0.5f, -0.5f);
     return PN(p, n);
   });
-  b.grid(seg, 8, [](float u, float v) {
+  b.grid(seg, 5, [](float u, float v) {
     auto [p, n] = spherePoint(u, 0.5f + v * 0.5f, 0.5f, 0.5f);
     return PN(p, n);
   });
@@ -120,7 +120,7 @@ void disc(Builder& b, float y, float radius, Vec3 normal, int seg) {
 
 MeshData cylinder() {
   Builder b;
-  const int seg = 24;
+  const int seg = 20;
   b.grid(seg, 1, [](float u, float v) {
     const float theta = u * 2 * kPi;
     const Vec3 n(std::sin(theta), 0, -std::cos(theta));
@@ -133,7 +133,7 @@ MeshData cylinder() {
 
 MeshData cone() {
   Builder b;
-  const int seg = 24;
+  const int seg = 20;
   const float slope = 0.5f;  // radius over height
   b.grid(seg, 1, [&](float u, float v) {
     const float theta = u * 2 * kPi;
@@ -159,12 +159,12 @@ MeshData quad() {
 }
 
 MeshData facePatch() {
-  // The front of a sphere, 110 degrees across and 90 high, looking along -z.
+  // The front of a sphere, 110 degrees across and 90 high, looking along +z.
   Builder b;
   const float r = 0.51f;
   b.grid(12, 10, [&](float u, float v) {
     const float yaw = (u - 0.5f) * 110 * kDegToRad, pitch = (v - 0.5f) * 90 * kDegToRad;
-    const Vec3 n(std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
+    const Vec3 n(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
     return PN(n * r, n);
   });
   return b.done();

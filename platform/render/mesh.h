@@ -14,9 +14,10 @@ namespace platform {
 
 // Sizes follow the common engine conventions: Box 1 x 1 x 1; Sphere diameter 1; Capsule and
 // Cylinder 2 high, diameter 1; Cone 1 high, base diameter 1, base at y = 0; Plane 10 x 10 on
-// xz facing up; Quad 1 x 1 on xy facing -z (towards a camera looking along +z); Face a patch of
-// a sphere of diameter 1.02 facing -z, uv (0, 0) bottom-left to (1, 1) top-right, to wear on a
-// head sphere that looks along -z... its front. All centred on the origin unless said otherwise.
+// xz facing up; Quad 1 x 1 on xy facing -z (towards a camera that looks along +z at it); Face
+// a patch of a sphere of diameter 1.02 facing +z, the node's forward, to wear on a head sphere
+// of diameter 1 (uv (0, 0) bottom-left to (1, 1) top-right as seen from the front). All centred
+// on the origin unless said otherwise.
 enum class MeshShape { Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad, Face };
 }  // namespace platform
 PLATFORM_ENUM_NAMES(platform::MeshShape, {platform::MeshShape::Box, "Box"},

@@ -89,15 +89,16 @@ struct GpuMesh {
   std::weak_ptr<const MeshData> source;
 };
 
-// One drawn copy of a mesh: 32 floats, read by the lit program's instance attributes.
+// One drawn copy of a mesh: 41 floats, read by the lit program's instance attributes.
 struct Instance {
   float model[16];
   Vec4 color;
   Vec4 outline;
   Vec4 color2;
-  Vec4 params;  // x: outline width [px], y: opacity, z: stripe length
+  Vec4 params;       // x: outline width [px], y: opacity, z: stripe length
+  float normal[9];   // inverse transpose of the model's 3 x 3 part, column by column
 };
-static_assert(sizeof(Instance) == 32 * sizeof(float));
+static_assert(sizeof(Instance) == 41 * sizeof(float));
 
 struct BatchKey {
   const MeshData* mesh;
@@ -328,7 +329,7 @@ struct Renderer::Gl {
       glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
       offset += static_cast<std::size_t>(sizes[a]);
     }
-    for (GLuint a = 4; a < 12; ++a) {
+    for (GLuint a = 4; a < 15; ++a) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
@@ -433,6 +434,10 @@ namespace {
 
 void fillInstance(Instance& out, const Mat4& model, const Material& m, float outlinePx) {
   std::memcpy(out.model, glm::value_ptr(model), sizeof out.model);
+  const glm::mat3 linear(model);
+  const float det = glm::determinant(linear);
+  const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+  std::memcpy(out.normal, glm::value_ptr(normal), sizeof out.normal);
   out.color = mainColorOf(m);
   out.outline = m.vector("_OutlineColor");
   out.color2 = m.hasColor("_StripeColor") ? m.vector("_StripeColor") : Vec4(1);
@@ -626,9 +631,12 @@ void Renderer::render() {
       if (!b.mesh) return;
       glBindVertexArray(b.mesh->vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+      const std::size_t base = b.first * sizeof(Instance);
       for (GLuint a = 0; a < 8; ++a)
-        glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(b.first * sizeof(Instance) + a * 4 * sizeof(float)));
+        glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+      for (GLuint a = 0; a < 3; ++a)
+        glVertexAttribPointer(12 + a, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, normal) + a * 3 * sizeof(float)));
       if (!outlinePass) {
         glUniform1i(g.lit.at("u_kind"), b.key.kind);
         glUniform1i(g.lit.at("u_hasTex0"), b.key.tex0 ? 1 : 0);

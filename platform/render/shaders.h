@@ -17,6 +17,9 @@ layout(location = 8) in vec4 i_color;
 layout(location = 9) in vec4 i_outline;
 layout(location = 10) in vec4 i_color2;
 layout(location = 11) in vec4 i_params;  // x: outline [px], y: opacity, z: stripe length
+layout(location = 12) in vec3 i_normal0;  // the inverse transpose of the model's 3 x 3 part
+layout(location = 13) in vec3 i_normal1;
+layout(location = 14) in vec3 i_normal2;
 uniform mat4 u_viewProj;
 uniform vec2 u_viewport;
 uniform int u_outlinePass;
@@ -29,7 +32,7 @@ out vec4 v_params;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
-  mat3 normalMatrix = transpose(inverse(mat3(model)));
+  mat3 normalMatrix = mat3(i_normal0, i_normal1, i_normal2);
   vec4 clip = u_viewProj * world;
   if (u_outlinePass == 1) {
     // The hull grows along the smoothed normal by a constant width on screen.

@@ -58,12 +58,13 @@ Vec2 UiRect::anchorReference() const {
 
 void UiRect::onCreate() {
   if (node().getComponent<Canvas>()) return;
-  const bool movedSinceGiven = Vec2(node().localPosition()) != loadedAt_;
+  // The node's position so far is its offset from the anchors' reference point: the anchored
+  // position given to the rect, or else the position the node was given (a file's "position",
+  // an instantiation's placement).
+  const Vec3 lp = node().localPosition();
+  const bool useGiven = startGiven_ && Vec2(lp) == loadedAt_;
   reference_ = anchorReference();
-  if (startGiven_ && !movedSinceGiven) {
-    const Vec3 lp = node().localPosition();
-    node().setLocalPosition(Vec3(reference_ + startPosition_, lp.z));
-  }
+  node().setLocalPosition(Vec3(reference_ + (useGiven ? startPosition_ : Vec2(lp)), lp.z));
 }
 
 Vec2 UiRect::anchoredPosition() const {
@@ -198,7 +199,22 @@ bool CanvasGroup::interactableAt(const SceneNode& node) {
   return true;
 }
 
+FloatProperty CanvasGroup::floatProperty(std::string_view name) {
+  if (name != "alpha") return {};
+  return {[this] { return alpha; }, [this](float a) { alpha = a; }};
+}
+
 // ---- Graphics -------------------------------------------------------------------------------
+
+ColorProperty UiGraphic::colorProperty(std::string_view name) {
+  if (name != "color") return {};
+  return {[this] { return color; }, [this](const Rgba& c) { color = c; }};
+}
+
+FloatProperty UiImage::floatProperty(std::string_view name) {
+  if (name != "fill") return {};
+  return {[this] { return fillAmount; }, [this](float f) { fillAmount = f; }};
+}
 
 UiRect& UiGraphic::rect() const {
   UiRect* r = node().getComponent<UiRect>();

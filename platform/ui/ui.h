@@ -11,6 +11,7 @@
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/registry.h"
+#include "platform/tween/properties.h"
 #include "platform/ui/images.h"
 
 namespace platform {
@@ -22,9 +23,11 @@ struct UiDrawState;
 // The rectangle of a UI node, as in common engines: the anchors (fractions of the parent's rect)
 // stretch it with the parent, `sizeDelta` adds to the anchors' span, the pivot is the point of
 // the rect at the node's position, and the anchored position is the pivot's offset from the
-// anchors' reference point. The node's local position is the truth: tweens and code may move
-// the node freely, and when the parent's size changes (a resized screen) the node moves with its
-// anchors by the change of the reference point only.
+// anchors' reference point. Until the rect is created, the node's position (a file's "position")
+// counts as the anchored position, unless `anchoredPosition` is given. From then on the node's
+// local position is the truth: tweens and code may move the node freely, and when the parent's
+// size changes (a resized screen) the node moves with its anchors by the change of the
+// reference point only.
 class UiRect : public Component {
  public:
   Vec2 anchorMin{0.5f, 0.5f};  // [Limit: 0..1] of the parent's rect
@@ -87,7 +90,7 @@ class Canvas : public Component {
 };
 
 // Multiplies the alpha of everything below it; can stop its subtree from taking pointer events.
-class CanvasGroup : public Component {
+class CanvasGroup : public Component, public TweenableProperties {
  public:
   float alpha = 1;            // [Limit: 0..1]
   bool interactable = true;   // false: buttons and toggles below ignore presses
@@ -100,11 +103,12 @@ class CanvasGroup : public Component {
   static float effectiveAlpha(const SceneNode& node);
   static bool raycastsReach(const SceneNode& node);
   static bool interactableAt(const SceneNode& node);
+  FloatProperty floatProperty(std::string_view name) override;  // "alpha"
 };
 
 // Something drawn in a rect: the base of images and texts. Adds a UiRect to its node when the
 // node has none.
-class UiGraphic : public Component {
+class UiGraphic : public Component, public TweenableProperties {
  public:
   Rgba color = Rgba::white();
   bool raycastTarget = true;  // takes pointer events (the nearest handler above receives them)
@@ -114,6 +118,7 @@ class UiGraphic : public Component {
   UiRect& rect() const;
   // Adds this graphic's quads to the draw list (`state` carries the inherited alpha).
   virtual void build(UiDrawList& out, const UiDrawState& state) const = 0;
+  ColorProperty colorProperty(std::string_view name) override;  // "color" (and so "alpha")
 
  protected:
   template <class T>
@@ -148,6 +153,7 @@ class UiImage : public UiGraphic {
 
   static void describe(Fields<UiImage>& f);
   void build(UiDrawList& out, const UiDrawState& state) const override;
+  FloatProperty floatProperty(std::string_view name) override;  // "fill"
 };
 
 enum class TextAlign {

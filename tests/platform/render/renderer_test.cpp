@@ -134,3 +134,21 @@ TEST_F(OffscreenTest, NothingDrawnBeforeTheFirstFrame) {
 
 }  // namespace
 }  // namespace render_test
+
+#include "tests/platform/render/showcase.h"
+
+namespace render_test {
+namespace {
+
+TEST_F(OffscreenTest, LevelWithSixtyCharactersStaysWithinTheDrawCallBudget) {
+  const ShowcaseStats s = buildShowcase(engine(), 60);
+  const auto frame = drawFrame();
+  const platform::FrameStats& f = renderer().lastFrame();
+  EXPECT_EQ(s.characters, 60);
+  EXPECT_GT(f.instances, s.renderers / 2);  // most of the crowd is in view
+  EXPECT_LT(f.drawCalls, 150);
+  EXPECT_GT(f.uiQuads, 4);
+}
+
+}  // namespace
+}  // namespace render_test
