@@ -29,15 +29,12 @@ struct Synth {
     return static_cast<float>(noiseState) / 2147483648.0f - 1.0f;
   }
   std::size_t at(float seconds) const { return static_cast<std::size_t>(seconds * kRate); }
-  void ensure(float seconds) {
-    if (s.size() < at(seconds)) s.resize(at(seconds), 0);
-  }
   // Adds `length` seconds from `start` of wave(t, phase) times envelope(t / length).
   void add(float start, float length, const std::function<float(float, float)>& wave,
            const std::function<float(float)>& freq, const std::function<float(float)>& env) {
-    ensure(start + length);
     float phase = 0;
     const std::size_t n = at(length), first = at(start);
+    if (s.size() < first + n) s.resize(first + n, 0);
     for (std::size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / kRate;
       phase += freq(t) / kRate;
