@@ -347,6 +347,13 @@ void NavigationSystem::bake() {
   w.dataHash = hashData(*data);
 }
 
+std::vector<unsigned char> NavigationSystem::meshData() const {
+  if (!impl_->mesh) return {};
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(impl_->mesh)->getTile(0);
+  if (!tile || !tile->data) return {};
+  return std::vector<unsigned char>(tile->data, tile->data + tile->dataSize);
+}
+
 NavMeshInfo NavigationSystem::info() const {
   NavMeshInfo out;
   out.inputHash = impl_->inputHash;

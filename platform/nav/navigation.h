@@ -75,6 +75,8 @@ class NavigationSystem : public EngineSystem {
   void rebake();
   bool hasMesh() const;
   NavMeshInfo info() const;
+  // The baked mesh as Detour's tile data (to store it, or to hand to another crowd).
+  std::vector<unsigned char> meshData() const;
 
   // The point of the mesh nearest to `point` within `maxDistance` (horizontally and
   // vertically); false when there is none.

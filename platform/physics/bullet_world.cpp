@@ -3,7 +3,9 @@
 // dynamics world and the lists it steps, and delivers the events after each step.
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
@@ -187,6 +189,8 @@ PairKey keyOf(const Collider& a, const Collider& b) {
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
+  btGjkEpaPenetrationDepthSolver epa;
+  btConvexConvexAlgorithm::CreateFunc boxOnTriangle{&epa};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -204,9 +208,12 @@ struct PhysicsWorld::Impl {
   std::vector<Event> events;
 
   Impl() {
-    // Several contact points from the first touch, so a box landing flat on a triangle mesh
-    // lands flat instead of on one corner.
-    config.setConvexConvexMultipointIterations(3, 3);
+    // A box meeting a mesh triangle gets several contact points from the first touch, so a box
+    // landing flat lands flat instead of tipping on one corner and sliding off.
+    boxOnTriangle.m_numPerturbationIterations = 3;
+    boxOnTriangle.m_minimumPointsPerturbationThreshold = 3;
+    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE, &boxOnTriangle);
+    dispatcher.registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxOnTriangle);
     world.setForceUpdateAllAabbs(false);  // static objects are refreshed when they move
     gContactAddedCallback = smoothMeshContact;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
