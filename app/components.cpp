@@ -1,16 +1,32 @@
 // Slip Away. Component registration for the whole game.
 #include "app/components.h"
 
+#include "decor/spline_scatter.h"
 #include "kit/characters/register.h"
+#include "platform/audio/register.h"
+#include "platform/fx/register.h"
+#include "platform/nav/register.h"
+#include "platform/physics/register.h"
+#include "platform/render/register.h"
+#include "platform/spline/register.h"
+#include "platform/ui/register.h"
 #include "kit/core/level_loading.h"
 #include "runner/register.h"
 
 namespace app {
 
 void registerGameComponents(platform::ComponentRegistry& registry) {
+  platform::registerPhysicsComponents(registry);
+  platform::registerNavComponents(registry);
+  platform::registerSplineComponents(registry);
+  platform::registerRenderComponents(registry);
+  platform::registerUiComponents(registry);
+  platform::registerFxComponents(registry);
+  platform::registerAudioComponents(registry);
   kit::registerKitCoreComponents(registry);
   kit::registerCharacterComponents(registry);
   runner::registerRunnerComponents(registry);
+  decor::registerDecorComponents(registry);
 }
 
 }  // namespace app

@@ -18,6 +18,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   auto* secondsOpt = cli.add_option("--seconds", seconds, "Play S seconds of game time, then quit")
                          ->check(CLI::PositiveNumber);
   cli.add_option("--data-dir", o.dataDir, "Keep the save file and analytics in DIR");
+  cli.add_option("--screenshot", o.screenshotDir,
+                 "Write PNG frames of the running game to DIR (works without a display)");
   int seed = 0;
   auto* seedOpt = cli.add_option("--seed", seed, "Seed the game's random generator with N");
 

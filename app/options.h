@@ -14,6 +14,7 @@ struct Options {
   std::optional<double> seconds;   // game time, then quit as the app quits
   std::string dataDir;             // empty: the per-user data folder
   std::optional<int> seed;         // the shared generator's seed
+  std::string screenshotDir;       // empty: no screenshots
 };
 
 struct ParseResult {

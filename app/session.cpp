@@ -1,6 +1,11 @@
-// Slip Away. The headless runner (fixed 1/60 s frames) and the set-up shared by every run.
+// Slip Away. A whole run: the engine and the game's content, then the window loop (real time,
+// drawn, steered by touch or mouse) or the headless loop (fixed 1/60 s frames), with attempt
+// summaries and screenshots.
 #include "app/session.h"
 
+#include <chrono>
+#include <ctime>
+#include <cstdio>
 #include <memory>
 
 #include "app/attempts.h"
@@ -11,12 +16,16 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/io/data_folder.h"
+#include "platform/render/renderer.h"
+#include "platform/window/window.h"
 
 namespace app {
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kDefaultHeadlessSeconds = 30.0;
+constexpr float kFirstShot = 0.5f;      // [Units: s] of game time
+constexpr float kShotInterval = 5.0f;   // [Units: s] between screenshots
 
 // Loads the build list and checks every scene before anything runs.
 bool prepareContent(platform::Engine& engine, std::ostream& err) {
@@ -33,6 +42,27 @@ bool prepareContent(platform::Engine& engine, std::ostream& err) {
   return problems.empty();
 }
 
+// PNG frames at chosen moments: shortly after the start, then every few seconds of game time.
+class Screenshots {
+ public:
+  Screenshots(platform::Renderer* renderer, std::filesystem::path folder)
+      : renderer_(renderer), folder_(std::move(folder)) {}
+  void afterFrame() {
+    if (!renderer_ || platform::Time::time() < next_) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%03d_%06.2fs.png", ++count_,
+                  static_cast<double>(platform::Time::time()));
+    renderer_->screenshot(folder_ / name);
+    next_ = next_ == kFirstShot ? kShotInterval : next_ + kShotInterval;
+  }
+
+ private:
+  platform::Renderer* renderer_;
+  std::filesystem::path folder_;
+  float next_ = kFirstShot;
+  int count_ = 0;
+};
+
 }  // namespace
 
 int runSession(const Options& options, std::ostream& out, std::ostream& err,
@@ -44,30 +74,85 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   platform::Engine engine(assetsRoot);
   registerGameComponents(engine.registry());
   if (!prepareContent(engine, err)) return 2;
-  platform::Random::initState(options.seed.value_or(1));
 
-  if (!options.headless) {
-    out << "slipaway: the window is not part of this build yet; playing headless\n";
+  bool headless = options.headless;
+  std::string screenshotDir = options.screenshotDir;
+  if (!headless && !platform::Window::displayAvailable()) {
+    headless = true;
+    if (screenshotDir.empty()) screenshotDir = (platform::DataFolder::path() / "screenshots").string();
+    out << "slipaway: no display here; playing headless, screenshots in " << screenshotDir << "\n";
   }
+  const bool windowed = !headless;
+  const bool drawing = windowed || !screenshotDir.empty();
+
+  // A headless run draws only for screenshots, into an offscreen window; otherwise nothing.
+  std::unique_ptr<platform::Window> window;
+  platform::Renderer* renderer = nullptr;
+  if (drawing) {
+    window = std::make_unique<platform::Window>();
+    platform::WindowOptions wo;
+    wo.offscreen = !windowed;
+    if (auto error = window->open(wo)) {
+      err << "slipaway: cannot open " << (windowed ? "a window" : "an offscreen surface") << ": "
+          << *error << "\n";
+      if (windowed) return 1;
+      window.reset();
+    } else {
+      renderer = &engine.system<platform::Renderer>();
+      if (auto error = renderer->attach(window.get())) {
+        err << "slipaway: cannot draw: " << *error << "\n";
+        return 1;
+      }
+    }
+  }
+  platform::Random::initState(options.seed.value_or(windowed ? static_cast<int>(std::time(nullptr)) : 1));
+
   AttemptLog attempts(engine, out);
+  Screenshots shots(renderer && !screenshotDir.empty() ? renderer : nullptr, screenshotDir);
   if (auto error = engine.scenes().loadNow(engine.scenes().buildList().front(),
                                            platform::LoadMode::Single)) {
     err << "slipaway: " << *error << "\n";
     return 2;
   }
-  const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
-  // Whole frames until the game time is reached; a paused game still ends on real time.
-  const long maxFrames = static_cast<long>(seconds / kHeadlessFrame + 0.5);
-  for (long frame = 0; frame < maxFrames; ++frame) {
-    engine.frame(kHeadlessFrame);
-    if (engine.fatalError()) {
-      err << "slipaway: " << *engine.fatalError() << "\n";
-      return 2;
+
+  auto failed = [&] {
+    if (!engine.fatalError()) return false;
+    err << "slipaway: " << *engine.fatalError() << "\n";
+    return true;
+  };
+
+  if (windowed) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (true) {
+      platform::WindowEvents events = window->pumpEvents();
+      if (events.quit) break;
+      if (events.paused) engine.appPause(true);
+      if (events.resumed) engine.appPause(false);
+      const auto now = Clock::now();
+      const float dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+      engine.frame(dt);  // the engine clamps long frames
+      if (failed()) return 2;
+      attempts.poll();
+      shots.afterFrame();
+      window->present();
+      if (options.seconds && platform::Time::time() >= *options.seconds) break;
     }
-    attempts.poll();
+  } else {
+    const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
+    const long frames = static_cast<long>(seconds / kHeadlessFrame + 0.5);
+    for (long frame = 0; frame < frames; ++frame) {
+      if (window) window->pumpEvents();
+      engine.frame(kHeadlessFrame);
+      if (failed()) return 2;
+      attempts.poll();
+      shots.afterFrame();
+    }
   }
   engine.appQuit();
   attempts.finish();
+  if (renderer) renderer->attach(nullptr);
   return 0;
 }
 

@@ -1,0 +1,48 @@
+// Slip Away. Scenery scattered along the track.
+#include "decor/spline_scatter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+
+namespace decor {
+
+void SplineScatter::onStart() {
+  const platform::SplineComponent* s = spline.get();
+  if (!s || s->spline().empty() || prefabs.empty()) {
+    platform::Log::error("SplineScatter on '" + node().path() + "' needs a spline and prefabs");
+    return;
+  }
+  const platform::Spline& curve = s->spline();
+  platform::RandomGenerator random(seed);
+  const float from = std::clamp(fromPercent, 0.0f, 1.0f), to = std::clamp(toPercent, from, 1.0f);
+  const float stretch = (to - from) * curve.length();
+  const int places = std::max(0, static_cast<int>(stretch / std::max(spacing, 0.1f)));
+  platform::Engine& engine = platform::Engine::current();
+  for (int i = 0; i < places; ++i) {
+    const double percent = from + (to - from) * (i + random.value()) / std::max(places, 1);
+    const platform::SplineSample at = curve.evaluate(percent);
+    const platform::Vec3 flat = platform::normalizeSafe({at.forward.x, 0, at.forward.z});
+    const platform::Vec3 right = glm::cross(platform::axis::up, flat);
+    for (int side : {1, -1}) {
+      if (side < 0 && !bothSides) break;
+      const float lateral = random.range(minOffset, maxOffset) * static_cast<float>(side);
+      const platform::Vec3 place = at.position + right * lateral - platform::axis::up * sink;
+      const platform::Quat turn =
+          faceTrack ? platform::lookRotation(-right * static_cast<float>(side))
+                    : platform::angleAxis(random.range(0.0f, 360.0f), platform::axis::up);
+      const auto& prefab = prefabs[static_cast<std::size_t>(
+          random.range(0, static_cast<int>(prefabs.size())))];
+      platform::SceneNode* n = engine.instantiate(prefab.path, place, turn, &node());
+      if (n) n->setLocalScale(n->localScale() * random.range(minScale, maxScale));
+    }
+  }
+}
+
+void registerDecorComponents(platform::ComponentRegistry& registry) {
+  registry.add<SplineScatter>("SplineScatter");
+}
+
+}  // namespace decor
