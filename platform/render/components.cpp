@@ -3,6 +3,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/fx/camera.h"
 #include "platform/input/input.h"
 #include "platform/spline/spline.h"
 #include "platform/scene/scene_node.h"
@@ -49,7 +50,11 @@ Camera* Camera::main() {
 void Camera::onEnable() { enlist(this); }
 void Camera::onDisable() { delist(this); }
 
-float Camera::liveFieldOfView() const { return fieldOfView; }
+float Camera::liveFieldOfView() const {
+  if (const CameraBrain* brain = getComponent<CameraBrain>(); brain && brain->isActiveAndEnabled() && brain->liveCamera())
+    return brain->fieldOfView();
+  return fieldOfView;
+}
 
 Mat4 Camera::view() const {
   const Mat4 pose = glm::translate(Mat4(1), node().position()) * glm::mat4_cast(node().rotation());

@@ -11,12 +11,15 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/fx/feedback.h"
+#include "platform/fx/particles.h"
 #include "platform/render/components.h"
 #include "platform/render/shaders.h"
 #include "platform/scene/scene_node.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/font.h"
 #include "platform/ui/images.h"
+#include "platform/ui/ui.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -190,6 +193,7 @@ struct Renderer::Gl {
   std::vector<Blended> blended;
   std::vector<Instance> frameInstances;
   UiDrawList uiList;
+  std::vector<float> particleData;
   int frameCounter = 0;
 
   ~Gl() { release(); }
@@ -699,12 +703,14 @@ void Renderer::render() {
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
     }
+    drawParticles(*camera, viewProj);
   }
 
   // The UI pass, over everything.
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   buildUiDrawList(engine_, g.uiList);
+  addScreenFade(camera, w, h);
   if (!g.uiList.indices.empty()) {
     glUseProgram(g.ui.id);
     glUniform2f(g.ui.at("u_screen"), static_cast<float>(w), static_cast<float>(h));
@@ -738,6 +744,101 @@ void Renderer::render() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   g.drawn = true;
   if (++g.frameCounter % 600 == 0) g.dropDeadMeshes();
+}
+
+void Renderer::drawParticles(const Camera& camera, const Mat4& viewProj) {
+  ParticleWorld* world = engine_.findSystem<ParticleWorld>();
+  if (!world) return;
+  Gl& g = *gl_;
+  struct Draw {
+    float depth;
+    std::size_t first, count;
+    GLuint texture;
+    bool additive;
+  };
+  std::vector<Draw> draws;
+  std::vector<float>& data = g.particleData;
+  data.clear();
+  const Vec3 camPos = camera.node().position(), fwd = camera.node().forward();
+  for (ParticleSystem* ps : world->systems()) {
+    if (!ps->isActiveAndEnabled() || ps->particles().empty() || Canvas::of(ps->node())) continue;
+    const GLuint tex = g.textureFor(particlePicture(static_cast<int>(ps->desc.look), ps->desc.spriteIndex));
+    if (!tex) continue;
+    // Far to near within a system, so the blended quads overlap properly.
+    std::vector<std::pair<float, std::size_t>> depthOf;
+    const auto& live = ps->particles();
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      const float d = glm::dot(ps->worldPosition(live[i]) - camPos, fwd);
+      if (d > camera.nearClip) depthOf.emplace_back(d, i);
+    }
+    if (depthOf.empty()) continue;
+    std::sort(depthOf.begin(), depthOf.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    const float aspect = ps->desc.look == ParticleLook::Confetti ? 0.55f : 1.0f;
+    const std::size_t first = data.size() / 12;
+    float sum = 0;
+    for (auto [d, i] : depthOf) {
+      const Particle& p = live[i];
+      const Vec3 wp = ps->worldPosition(p);
+      data.insert(data.end(), {wp.x, wp.y, wp.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a,
+                               p.rotation * kDegToRad, aspect, 0, 0});
+      sum += d;
+    }
+    draws.push_back({sum / static_cast<float>(depthOf.size()), first, depthOf.size(), tex, ps->desc.look == ParticleLook::Spark});
+  }
+  if (draws.empty()) return;
+  std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+  glUseProgram(g.particle.id);
+  glUniformMatrix4fv(g.particle.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform3fv(g.particle.at("u_camRight"), 1, glm::value_ptr(camera.node().right()));
+  glUniform3fv(g.particle.at("u_camUp"), 1, glm::value_ptr(camera.node().up()));
+  glUniform1i(g.particle.at("u_tex"), 0);
+  glBindVertexArray(g.particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glActiveTexture(GL_TEXTURE0);
+  for (const Draw& d : draws) {
+    for (GLuint a = 1; a <= 3; ++a)
+      glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
+                            reinterpret_cast<void*>((d.first * 12 + (a - 1) * 4) * sizeof(float)));
+    if (d.additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, d.texture);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(d.count));
+    ++stats_.drawCalls;
+    stats_.particles += static_cast<int>(d.count);
+  }
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void Renderer::addScreenFade(const Camera* camera, int w, int h) {
+  const FeedbackSystem* fx = engine_.findSystem<FeedbackSystem>();
+  if (!fx || fx->fade().coverage <= 0) return;
+  const ScreenFade& fade = fx->fade();
+  const Vec2 screen(static_cast<float>(w), static_cast<float>(h));
+  Vec2 centre = screen * 0.5f;
+  if (camera) {
+    const Vec3 p = camera->worldToScreenPoint(fade.center);
+    if (p.z > 0) centre = Vec2(p);
+  }
+  // Coverage 0: the circle holds the whole screen; 1: it has closed.
+  float far = 0;
+  for (Vec2 corner : {Vec2(0), Vec2(screen.x, 0), screen, Vec2(0, screen.y)}) far = std::max(far, glm::length(corner - centre));
+  const float radius = (1 - clamp01(fade.coverage)) * (far + 1);
+  UiVertex v[4];
+  const Vec2 corners[4] = {{0, 0}, {0, screen.y}, screen, {screen.x, 0}};
+  for (int i = 0; i < 4; ++i) {
+    v[i].position = corners[i];
+    v[i].color = Vec4(0, 0, 0, 1);
+    v[i].local = corners[i] - centre;
+    v[i].halfSize = screen * 0.5f;
+    v[i].shape = Vec4(static_cast<float>(UiShade::Hole), radius, 2, 1);
+  }
+  gl_->uiList.quad(v, nullptr, nullptr);
 }
 
 FrameCapture Renderer::capture() const {

@@ -1,7 +1,8 @@
 // Slip Away. The renderer: an engine system that draws the loaded scenes in the frame's render
 // phase into a window's OpenGL ES 3.0 context: the sky, opaque meshes (static batches for level
-// geometry, instancing for everything repeated), outlines, blob shadows, particles, blended
-// meshes, then the UI pass. Without a window attached it is the null renderer and draws nothing.
+// geometry, instancing for everything repeated), outlines, blob shadows, blended meshes,
+// particles (camera-facing quads, far to near; sparks add light), then the UI pass with the
+// feedback sets' circular screen fade on top. Without a window attached it is the null renderer and draws nothing.
 // The frame is drawn into an offscreen target and copied to the window, so screenshot() can read
 // the last frame at any time (also with SDL's offscreen driver, without a display).
 #pragma once
@@ -19,12 +20,14 @@
 namespace platform {
 
 class Window;
+class Camera;
 
 struct FrameStats {
   int drawCalls = 0;
   int instances = 0;  // meshes drawn (an instanced call counts each copy)
   int triangles = 0;
   int staticBatches = 0;
+  int particles = 0;
   int uiQuads = 0;
 };
 
@@ -56,6 +59,9 @@ class Renderer : public EngineSystem {
   bool screenshot(const std::filesystem::path& file) const;
 
  private:
+  void drawParticles(const Camera& camera, const Mat4& viewProj);
+  void addScreenFade(const Camera* camera, int w, int h);
+
   Engine& engine_;
   Window* window_ = nullptr;
   struct Gl;

@@ -245,6 +245,8 @@ void main() {
     c *= texture(u_tex, v_uv);
   } else if (shade == 3) {
     c.a *= texture(u_tex, v_uv).r;
+  } else if (shade == 4) {
+    c.a *= clamp(length(v_local) - v_shape.y + 0.5, 0.0, 1.0);
   } else if (shade == 1) {
     float r = min(v_shape.y, min(v_halfSize.x, v_halfSize.y));
     vec2 q = abs(v_local) - v_halfSize + vec2(r);

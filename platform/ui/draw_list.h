@@ -14,7 +14,9 @@ class Engine;
 class Font;
 struct Image;
 
-enum class UiShade : int { Solid = 0, Rounded = 1, Picture = 2, Glyph = 3 };
+// Hole: clear inside a circle of radius shape.y around the rect's centre, the colour outside
+// (the screen fade).
+enum class UiShade : int { Solid = 0, Rounded = 1, Picture = 2, Glyph = 3, Hole = 4 };
 
 struct UiVertex {
   Vec2 position{0};  // [Units: px] screen, from the bottom-left corner
@@ -54,8 +56,14 @@ class UiDrawList {
 };
 
 // Lays the canvases out and adds every active graphic to `out`: canvases by sort order, then
-// scene order; within a canvas in hierarchy order (later draws on top). `screen` is the size in
-// pixels. Returns the number of graphics added.
+// scene order; within a canvas in hierarchy order (later draws on top). Particle systems on UI
+// nodes draw there too, their positions in screen pixels and their sizes in canvas units.
+// Returns the number of graphics and particle systems added.
 int buildUiDrawList(Engine& engine, UiDrawList& out);
+
+// The picture a particle look is drawn with: SoftCircle, Confetti, Spark, or for emojis by
+// sprite index 0 EmojiSpy, 1 EmojiCool, 2 EmojiAngry, 3 EmojiHappy, 4 EmojiSurprised,
+// 5 EmojiLove, 6 Coin, 7 Star, 8 Heart (others wrap around).
+const char* particlePicture(int look, int spriteIndex);
 
 }  // namespace platform

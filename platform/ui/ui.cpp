@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fx/particles.h"
 #include "platform/input/input.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_node.h"
@@ -373,7 +374,48 @@ void UiDrawList::quad(const UiVertex v[4], const Image* picture, const Font* fon
   last->indexCount += 6;
 }
 
+const char* particlePicture(int look, int spriteIndex) {
+  static const char* const emojis[] = {"EmojiSpy", "EmojiCool", "EmojiAngry", "EmojiHappy", "EmojiSurprised",
+                                       "EmojiLove", "Coin", "Star", "Heart"};
+  switch (static_cast<ParticleLook>(look)) {
+    case ParticleLook::SoftCircle: return "SoftCircle";
+    case ParticleLook::Confetti: return "Confetti";
+    case ParticleLook::Spark: return "Spark";
+    case ParticleLook::Emoji: break;
+  }
+  const int n = static_cast<int>(std::size(emojis));
+  return emojis[((spriteIndex % n) + n) % n];
+}
+
 namespace {
+
+// Confetti is a strip, the other looks are square.
+float particleAspect(ParticleLook look) { return look == ParticleLook::Confetti ? 0.55f : 1.0f; }
+
+void buildParticles(const ParticleSystem& ps, float alpha, UiDrawList& out) {
+  const Image* picture = Images::find(particlePicture(static_cast<int>(ps.desc.look), ps.desc.spriteIndex));
+  if (!picture) return;
+  const float scale = nodeScale(ps.node()) / std::max(std::abs(ps.node().lossyScale().x), 1e-6f);
+  const float aspect = particleAspect(ps.desc.look);
+  const Vec4 shape(static_cast<float>(UiShade::Picture), 0, 2, 1);
+  for (const Particle& p : ps.particles()) {
+    const Vec2 centre(ps.worldPosition(p));
+    const Vec2 half = Vec2(aspect, 1) * (p.size * scale * 0.5f);
+    const float a = p.rotation * kDegToRad, c = std::cos(a), s = std::sin(a);
+    const Vec2 ax(c * half.x, s * half.x), ay(-s * half.y, c * half.y);
+    UiVertex v[4];
+    const Vec2 corners[4] = {-ax - ay, -ax + ay, ax + ay, ax - ay};
+    const Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int i = 0; i < 4; ++i) {
+      v[i].position = centre + corners[i];
+      v[i].uv = uvs[i];
+      v[i].color = Vec4(p.color.r, p.color.g, p.color.b, p.color.a * alpha);
+      v[i].halfSize = half;
+      v[i].shape = shape;
+    }
+    out.quad(v, picture, nullptr);
+  }
+}
 
 int buildNode(const SceneNode& n, float parentAlpha, UiDrawList& out) {
   if (!n.activeInHierarchy()) return 0;
@@ -383,11 +425,17 @@ int buildNode(const SceneNode& n, float parentAlpha, UiDrawList& out) {
       alpha = (g->ignoreParentGroups ? 1.0f : alpha) * clamp01(g->alpha);
   int count = 0;
   UiDrawState state{alpha, nodeScale(n)};
-  for (std::size_t i = 0; i < n.componentCount(); ++i)
-    if (auto* g = dynamic_cast<UiGraphic*>(&n.componentAt(i)); g && g->isActiveAndEnabled()) {
+  for (std::size_t i = 0; i < n.componentCount(); ++i) {
+    Component& c = n.componentAt(i);
+    if (!c.isActiveAndEnabled()) continue;
+    if (auto* g = dynamic_cast<UiGraphic*>(&c)) {
       g->build(out, state);
       ++count;
+    } else if (auto* ps = dynamic_cast<ParticleSystem*>(&c)) {
+      buildParticles(*ps, alpha, out);
+      ++count;
     }
+  }
   for (std::size_t i = 0; i < n.childCount(); ++i) count += buildNode(*n.child(i), alpha, out);
   return count;
 }
