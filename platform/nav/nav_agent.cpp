@@ -21,36 +21,30 @@ NavigationSystem* systemIfAny() {
 
 NavAgent::~NavAgent() = default;
 
+void NavAgentDesc::describe(Fields<NavAgentDesc>& f) {
+  auto positive = [](float NavAgentDesc::*member, const char* name) {
+    return [member, name](NavAgentDesc& d, const Json& j, LoadContext& ctx) {
+      FieldCodec<float>::read(j, d.*member, ctx);
+      if (!(d.*member > 0)) ctx.fail(std::string(name) + " must be above 0, got " + j.dump());
+    };
+  };
+  f.add("speed", &NavAgentDesc::speed);
+  f.add("acceleration", &NavAgentDesc::acceleration);
+  f.add("angularSpeed", &NavAgentDesc::angularSpeed);
+  f.add("radius", positive(&NavAgentDesc::radius, "radius"));
+  f.add("height", positive(&NavAgentDesc::height, "height"));
+  f.add("stoppingDistance", &NavAgentDesc::stoppingDistance);
+  f.add("baseOffset", &NavAgentDesc::baseOffset);
+  f.add("avoidance", &NavAgentDesc::avoidance);
+  f.add("updateRotation", &NavAgentDesc::updateRotation);
+}
+
 void NavAgent::describe(Fields<NavAgent>& f) {
-  f.add("speed", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<float>::read(j, a.desc_.speed, ctx);
-  });
-  f.add("acceleration", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<float>::read(j, a.desc_.acceleration, ctx);
-  });
-  f.add("angularSpeed", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<float>::read(j, a.desc_.angularSpeed, ctx);
-  });
-  f.add("radius", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<float>::read(j, a.desc_.radius, ctx);
-    if (!(a.desc_.radius > 0)) ctx.fail("radius must be above 0, got " + j.dump());
-  });
-  f.add("height", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<float>::read(j, a.desc_.height, ctx);
-    if (!(a.desc_.height > 0)) ctx.fail("height must be above 0, got " + j.dump());
-  });
-  f.add("stoppingDistance", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<float>::read(j, a.desc_.stoppingDistance, ctx);
-  });
-  f.add("baseOffset", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<float>::read(j, a.desc_.baseOffset, ctx);
-  });
-  f.add("avoidance", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<AvoidanceQuality>::read(j, a.desc_.avoidance, ctx);
-  });
-  f.add("updateRotation", [](NavAgent& a, const Json& j, LoadContext& ctx) {
-    FieldCodec<bool>::read(j, a.desc_.updateRotation, ctx);
-  });
+  // The description's fields sit directly in the agent's entry.
+  for (const auto& field : fieldsOf<NavAgentDesc>().all()) {
+    auto read = field.read;
+    f.add(field.name, [read](NavAgent& a, const Json& j, LoadContext& ctx) { read(a.desc_, j, ctx); });
+  }
 }
 
 void NavAgent::onEnable() {

@@ -40,6 +40,8 @@ struct NavAgentDesc {
   float baseOffset = 0.0f;        // [Units: wu] node origin above the mesh surface
   AvoidanceQuality avoidance = AvoidanceQuality::High;
   bool updateRotation = true;     // turns the node towards its motion
+
+  static void describe(Fields<NavAgentDesc>& f);
 };
 
 class NavAgent : public Component {

@@ -119,7 +119,8 @@ using physics_detail::JointState;
 
 namespace {
 
-// Layers, one body, and static-with-static decide which objects may pair at all.
+// Layers, one body, and static-with-static decide which objects may pair at all. Two solid
+// objects of which neither is dynamic (static or kinematic) never touch either.
 struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
@@ -128,7 +129,9 @@ struct PairFilter : btOverlapFilterCallback {
     auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
     const int ownerA = a->getUserIndex2(), ownerB = b->getUserIndex2();
     if (ownerA == 0 && ownerB == 0) return false;  // two static colliders
-    return ownerA != ownerB;                       // parts of one body
+    if (ownerA == ownerB) return false;            // parts of one body
+    return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject() &&
+             a->hasContactResponse() && b->hasContactResponse());
   }
 };
 
@@ -680,31 +683,23 @@ void PhysicsWorld::attachPending() {
                                                      : fromToRotation(axis::right, axis);
     const btTransform world(toBt(frameRot), toBt(pivot));
     btRigidBody& ba = *a->state_->body;
+    // Without a connected body the joint holds on to Bullet's fixed body, which sits at the
+    // world origin, so the second frame is the world frame itself.
+    btRigidBody& bb = b ? *b->state_->body : btTypedConstraint::getFixedBody();
     const btTransform inA = ba.getWorldTransform().inverse() * world;
-    btTransform inB = world;
-    if (b) inB = b->state_->body->getWorldTransform().inverse() * world;
+    const btTransform inB = bb.getWorldTransform().inverse() * world;
     switch (d.type) {
-      case JointType::Fixed: {
-        if (b) {
-          js.constraint = std::make_unique<btFixedConstraint>(ba, *b->state_->body, inA, inB);
-        } else {
-          auto six = std::make_unique<btGeneric6DofConstraint>(ba, inA, true);
-          six->setAngularLowerLimit(btVector3(0, 0, 0));
-          six->setAngularUpperLimit(btVector3(0, 0, 0));
-          js.constraint = std::move(six);
-        }
+      case JointType::Fixed:
+        js.constraint = std::make_unique<btFixedConstraint>(ba, bb, inA, inB);
         break;
-      }
       case JointType::Hinge: {
-        auto hinge = b ? std::make_unique<btHingeConstraint>(ba, *b->state_->body, inA, inB)
-                       : std::make_unique<btHingeConstraint>(ba, inA);
+        auto hinge = std::make_unique<btHingeConstraint>(ba, bb, inA, inB);
         hinge->setLimit(d.lowLimit * kDegToRad, d.highLimit * kDegToRad);
         js.constraint = std::move(hinge);
         break;
       }
       case JointType::ConeTwist: {
-        auto cone = b ? std::make_unique<btConeTwistConstraint>(ba, *b->state_->body, inA, inB)
-                      : std::make_unique<btConeTwistConstraint>(ba, inA);
+        auto cone = std::make_unique<btConeTwistConstraint>(ba, bb, inA, inB);
         cone->setLimit(d.swingLimit1 * kDegToRad, d.swingLimit2 * kDegToRad,
                        d.twistLimit * kDegToRad);
         js.constraint = std::move(cone);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/ragdoll.h"
 #include "platform/physics/register.h"
@@ -51,7 +52,7 @@ class Physics : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine().scenes().setBuildList({"Empty", "Drop", "BadMesh"});
+    engine().scenes().setBuildList({"Empty", "Drop", "BadMesh", "Rig"});
     ASSERT_FALSE(engine().scenes().loadNow("Empty", platform::LoadMode::Single));
   }
   void registerComponents(platform::ComponentRegistry& r) override {
@@ -358,6 +359,13 @@ TEST_F(Physics, ContactEventsCarryTheOtherNodePointsAndRelativeVelocity) {
   step(2);
   EXPECT_EQ(crateProbe.count("contact-exit:Ground"), 1);
   EXPECT_EQ(groundProbe.count("contact-exit:Crate"), 1);
+  // A kinematic body resting on static ground makes no contact: neither side is pushed.
+  auto& lift = box("Lift", {3, 0.5f, 0}, true);
+  bodyOf(lift).setKinematic(true);
+  auto& liftProbe = lift.addComponent<EventProbe>();
+  step(5);
+  EXPECT_TRUE(liftProbe.events.empty());
+  EXPECT_EQ(groundProbe.count("contact-enter:Lift"), 0);
 }
 
 TEST_F(Physics, ChildCollidersMoveWithTheBodyAndReportToItsNode) {
@@ -496,6 +504,32 @@ TEST_F(Physics, RagdollMadeLiveWithAForwardVelocityTumblesForward) {
   // The joints hold the body together.
   EXPECT_LT(glm::length(head.position() - spine.position()), 0.6f);
   EXPECT_LT(glm::length(spine.position() - hips.position()), 0.4f);
+}
+
+TEST_F(Physics, JointsAndRagdollsFromSceneData) {
+  ASSERT_FALSE(engine().scenes().loadNow("Rig", platform::LoadMode::Single));
+  auto* doll = engine().scenes().loaded(0)->find("Doll")->getComponent<platform::Ragdoll>();
+  const auto bodies = doll->bodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_NEAR(bodies[0]->mass(), 7.5f, 1e-4f);  // shares 3 and 1 of 10
+  EXPECT_NEAR(bodies[1]->mass(), 2.5f, 1e-4f);
+  auto* joint = bodies[1]->node().getComponent<platform::Joint>();
+  ASSERT_NE(joint, nullptr);
+  EXPECT_EQ(joint->desc().type, platform::JointType::Hinge);
+  EXPECT_EQ(joint->desc().lowLimit, -10.0f);
+  EXPECT_EQ(joint->connectedBody(), bodies[0]);
+  EXPECT_TRUE(bodies[0]->isKinematic());
+  // A pendulum on a joint to the world: it swings, but stays one unit from its pivot.
+  auto& pendulum = *engine().scenes().loaded(0)->find("Pendulum");
+  bodyOf(pendulum).setVelocity({3, 0, 0});
+  const Vec3 pivot(5, 4, 0);
+  float furthest = 0;
+  for (int i = 0; i < 120; ++i) {
+    step();
+    EXPECT_NEAR(glm::length(pendulum.position() - pivot), 1.0f, 0.02f) << i;
+    furthest = std::max(furthest, pendulum.position().x - pivot.x);
+  }
+  EXPECT_GT(furthest, 0.5f);  // it did swing out
 }
 
 }  // namespace
