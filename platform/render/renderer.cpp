@@ -175,7 +175,7 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
 }  // namespace
 
 struct Renderer::Gl {
-  Program lit, sky, shadow, particle, ui;
+  Program lit, outline, sky, shadow, particle, ui;
   GLuint instanceVbo = 0;
   GLuint quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -209,7 +209,7 @@ struct Renderer::Gl {
     textures.clear();
     for (auto& [k, t] : fontTextures) glDeleteTextures(1, &t);
     fontTextures.clear();
-    for (Program* p : {&lit, &sky, &shadow, &particle, &ui})
+    for (Program* p : {&lit, &outline, &sky, &shadow, &particle, &ui})
       if (p->id) glDeleteProgram(p->id), p->id = 0, p->uniforms.clear();
     for (GLuint* b : {&instanceVbo, &quadVbo, &shadowVbo, &particleVbo, &uiVbo, &uiIbo})
       if (*b) glDeleteBuffers(1, b), *b = 0;
@@ -231,6 +231,7 @@ struct Renderer::Gl {
 
   std::optional<std::string> init() {
     if (auto e = compile(lit, "lit", shaders::kLitVertex, shaders::kLitFragment)) return e;
+    if (auto e = compile(outline, "outline", shaders::kOutlineVertex, shaders::kOutlineFragment)) return e;
     if (auto e = compile(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment)) return e;
     if (auto e = compile(shadow, "shadow", shaders::kShadowVertex, shaders::kShadowFragment)) return e;
     if (auto e = compile(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment)) return e;
@@ -619,9 +620,11 @@ void Renderer::render() {
     const Rgba sc = sun ? sun->color : Rgba(1, 1, 1);
     const float intensity = sun ? sun->intensity : 1.0f;
     const float shadowStrength = sun ? sun->shadowStrength : 0.6f;
+    glUseProgram(g.outline.id);
+    glUniformMatrix4fv(g.outline.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform2f(g.outline.at("u_viewport"), static_cast<float>(w), static_cast<float>(h));
     glUseProgram(g.lit.id);
     glUniformMatrix4fv(g.lit.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform2f(g.lit.at("u_viewport"), static_cast<float>(w), static_cast<float>(h));
     glUniform3fv(g.lit.at("u_sunDir"), 1, glm::value_ptr(sunDir));
     glUniform3f(g.lit.at("u_sunColor"), sc.r * intensity, sc.g * intensity, sc.b * intensity);
     glUniform1f(g.lit.at("u_shadowStrength"), shadowStrength);
@@ -654,9 +657,8 @@ void Renderer::render() {
       draw(b.mesh->indexCount / 3, n);
     };
 
-    glUniform1i(g.lit.at("u_outlinePass"), 0);
     for (const Batch& b : g.batches) drawBatch(b, false);
-    glUniform1i(g.lit.at("u_outlinePass"), 1);
+    glUseProgram(g.outline.id);
     glCullFace(GL_FRONT);
     for (const Batch& b : g.batches)
       if (b.key.outline) drawBatch(b, true);
@@ -695,7 +697,6 @@ void Renderer::render() {
     // Blended meshes, far to near.
     if (!g.blended.empty()) {
       glUseProgram(g.lit.id);
-      glUniform1i(g.lit.at("u_outlinePass"), 0);
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);

@@ -1,5 +1,6 @@
 // Slip Away. The renderer's GLSL ES 3.00 shaders (internal to platform/render). The version
-// line is added when compiling, so a desktop GL 3.3 build would only swap that line.
+// line is added when compiling; the bodies are also valid GLSL 3.30 core (precision qualifiers
+// are accepted there), so a desktop GL 3.3 build only swaps that line.
 #pragma once
 
 namespace platform::shaders {
@@ -21,8 +22,6 @@ layout(location = 12) in vec3 i_normal0;  // the inverse transpose of the model'
 layout(location = 13) in vec3 i_normal1;
 layout(location = 14) in vec3 i_normal2;
 uniform mat4 u_viewProj;
-uniform vec2 u_viewport;
-uniform int u_outlinePass;
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
@@ -33,22 +32,13 @@ void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   mat3 normalMatrix = mat3(i_normal0, i_normal1, i_normal2);
-  vec4 clip = u_viewProj * world;
-  if (u_outlinePass == 1) {
-    // The hull grows along the smoothed normal by a constant width on screen.
-    vec2 dir = (u_viewProj * vec4(normalMatrix * a_outlineNormal, 0.0)).xy;
-    float len = length(dir);
-    if (len > 1e-6) clip.xy += dir / len * i_params.x * 2.0 / u_viewport * clip.w;
-    v_color = i_outline;
-  } else {
-    v_color = i_color;
-  }
+  v_color = i_color;
   v_normal = normalMatrix * a_normal;
   v_world = world.xyz;
   v_uv = a_uv;
   v_color2 = i_color2;
   v_params = i_params;
-  gl_Position = clip;
+  gl_Position = u_viewProj * world;
 }
 )";
 
@@ -56,7 +46,6 @@ inline constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp int;
 uniform int u_kind;          // 0 toon, 1 unlit, 2 face, 3 sprite, 4 flag
-uniform int u_outlinePass;
 uniform int u_hasTex0;
 uniform sampler2D u_tex0;    // _MainTex, or the eyes of a face
 uniform sampler2D u_tex1;    // the mouth of a face
@@ -74,10 +63,6 @@ in vec4 v_color2;
 in vec4 v_params;
 out vec4 o_color;
 void main() {
-  if (u_outlinePass == 1) {
-    o_color = vec4(v_color.rgb, 1.0);
-    return;
-  }
   vec4 base = v_color;
   if (v_params.z > 0.0 && fract(v_uv.y / v_params.z) >= 0.5) base = v_color2;
   if (u_kind == 2) {
@@ -111,6 +96,42 @@ void main() {
   float alpha = u_kind == 4 ? base.a * v_params.y : base.a;
   o_color = vec4(c, alpha);
 }
+)";
+
+// The outline: the back faces of the mesh pushed out along the smoothed normals by a constant
+// width on screen, in "_OutlineColor" (drawn with front faces culled).
+inline constexpr const char* kOutlineVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec3 a_outlineNormal;
+layout(location = 4) in vec4 i_model0;
+layout(location = 5) in vec4 i_model1;
+layout(location = 6) in vec4 i_model2;
+layout(location = 7) in vec4 i_model3;
+layout(location = 9) in vec4 i_outline;
+layout(location = 11) in vec4 i_params;
+layout(location = 12) in vec3 i_normal0;
+layout(location = 13) in vec3 i_normal1;
+layout(location = 14) in vec3 i_normal2;
+uniform mat4 u_viewProj;
+uniform vec2 u_viewport;
+flat out vec3 v_color;
+void main() {
+  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+  vec4 clip = u_viewProj * (model * vec4(a_position, 1.0));
+  vec3 n = mat3(i_normal0, i_normal1, i_normal2) * a_outlineNormal;
+  vec2 dir = (u_viewProj * vec4(n, 0.0)).xy;
+  float len = length(dir);
+  if (len > 1e-6) clip.xy += dir / len * i_params.x * 2.0 / u_viewport * clip.w;
+  v_color = i_outline.rgb;
+  gl_Position = clip;
+}
+)";
+
+inline constexpr const char* kOutlineFragment = R"(
+precision highp float;
+flat in vec3 v_color;
+out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 inline constexpr const char* kSkyVertex = R"(

@@ -21,9 +21,10 @@ struct ShowcaseStats {
 
 inline platform::MaterialPtr toonMaterial(platform::Engine& engine, const std::string& name, platform::Rgba color,
                                           platform::Rgba outline = {0.12f, 0.1f, 0.16f}) {
+  // Named apart from the project's own materials, so the scene looks the same whatever they hold.
   auto& lib = engine.system<platform::Materials>();
-  if (auto m = lib.find(name)) return m;
-  auto m = lib.add(name, platform::ShaderKind::Toon);
+  if (auto m = lib.find("Showcase" + name)) return m;
+  auto m = lib.add("Showcase" + name, platform::ShaderKind::Toon);
   m->setMainColor(color);
   m->setColor("_OutlineColor", outline);
   return m;
@@ -58,9 +59,9 @@ inline int addCharacter(platform::Engine& engine, platform::SceneNode& parent, p
   face.setLocalScale(Vec3(0.46f));
   auto& fr = face.addComponent<platform::MeshRenderer>();
   fr.setShape(MeshShape::Face);
-  auto faceMat = engine.system<platform::Materials>().find("Face");
+  auto faceMat = engine.system<platform::Materials>().find("ShowcaseFace");
   if (!faceMat) {
-    faceMat = engine.system<platform::Materials>().add("Face", platform::ShaderKind::Face);
+    faceMat = engine.system<platform::Materials>().add("ShowcaseFace", platform::ShaderKind::Face);
     faceMat->setTexture("_EyeTexture", "EyesOpen");
     faceMat->setTexture("_MouthTexture", "MouthSmile");
   }
@@ -80,9 +81,9 @@ inline int addCharacter(platform::Engine& engine, platform::SceneNode& parent, p
     marker.setLocalScale(Vec3(0.6f));
     auto& mr = marker.addComponent<platform::MeshRenderer>();
     mr.setShape(MeshShape::Quad);
-    auto alert = engine.system<platform::Materials>().find("Alert");
+    auto alert = engine.system<platform::Materials>().find("ShowcaseAlert");
     if (!alert) {
-      alert = engine.system<platform::Materials>().add("Alert", platform::ShaderKind::Sprite);
+      alert = engine.system<platform::Materials>().add("ShowcaseAlert", platform::ShaderKind::Sprite);
       alert->setTexture("_MainTex", "Alert");
     }
     mr.setSharedMaterial(alert);
