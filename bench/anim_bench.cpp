@@ -1,0 +1,42 @@
+// Slip Away benchmarks. One animation update of many humanoid rigs.
+#include <benchmark/benchmark.h>
+
+#include "platform/anim/animator.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_node.h"
+
+namespace {
+
+using namespace platform;
+
+Animator& humanoid(Engine& engine) {
+  SceneNode& model = engine.createNode("Model");
+  SceneNode& hips = model.createChild("Hips");
+  SceneNode& spine = hips.createChild("Spine");
+  spine.createChild("Head");
+  for (const char* side : {"L", "R"}) {
+    spine.createChild(std::string("Arm.") + side).createChild(std::string("Forearm.") + side);
+    hips.createChild(std::string("Leg.") + side).createChild(std::string("Shin.") + side);
+  }
+  return model.addComponent<Animator>();
+}
+
+// Runners blending walk and run, half of them carrying (the arms layer), one frame.
+void BM_AnimatorUpdate(benchmark::State& state) {
+  Engine engine;
+  engine.scenes().createScene("Bench");
+  for (int i = 0; i < state.range(0); ++i) {
+    Animator& a = humanoid(engine);
+    a.setBool("IdleStart", false);
+    a.setFloat("NormalizedSpeed", 0.75f);
+    a.setBool("IsHolding", i % 2 == 0);
+    a.update(0.01f * static_cast<float>(i));  // out of step with each other
+  }
+  for (int i = 0; i < 60; ++i) engine.frame(1.0f / 60);  // past the cross-fades
+  AnimationSystem& animation = engine.system<AnimationSystem>();
+  for (auto _ : state) animation.afterFrameSteps();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnimatorUpdate)->Arg(200);
+
+}  // namespace

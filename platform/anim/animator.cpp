@@ -1,0 +1,622 @@
+// Slip Away. The animator's parameters, state machine, pose and events.
+#include "platform/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "platform/anim/humanoid.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/scene/scene_node.h"
+
+namespace platform {
+
+// ---- Hook types -------------------------------------------------------------------------------
+
+namespace {
+std::map<std::string, AnimatorHookTypes::Factory, std::less<>>& hookTypes() {
+  static std::map<std::string, AnimatorHookTypes::Factory, std::less<>> types;
+  return types;
+}
+}  // namespace
+
+void AnimatorHookTypes::put(std::string name, Factory factory) {
+  hookTypes()[std::move(name)] = std::move(factory);
+}
+
+const AnimatorHookTypes::Factory* AnimatorHookTypes::find(std::string_view name) {
+  auto& t = hookTypes();
+  auto it = t.find(name);
+  return it == t.end() ? nullptr : &it->second;
+}
+
+// ---- Runtime state ------------------------------------------------------------------------------
+
+struct Animator::Runtime {
+  struct Param {
+    std::string name;
+    ParameterType type;
+    float value;
+  };
+  struct State {
+    const AnimatorState* desc = nullptr;
+    const AnimationClip* clip = nullptr;
+    std::vector<const AnimationClip*> motions;  // sorted by threshold, as `thresholds`
+    std::vector<float> thresholds;
+    int blendParam = -1;
+    std::vector<AnimatorStateHook*> hooks;
+    bool empty() const { return !clip && motions.empty(); }
+  };
+  struct Condition {
+    int param = -1;
+    ConditionMode mode = ConditionMode::If;
+    float threshold = 0;
+  };
+  struct Transition {
+    int from = -1;  // -1: any state
+    int to = 0;
+    std::vector<Condition> conditions;
+    float duration = 0, exitTime = -1;
+    bool toSelf = false;
+  };
+  struct Layer {
+    const AnimatorLayer* desc = nullptr;
+    std::vector<State> states;
+    std::vector<Transition> transitions;  // those leaving any state first, in order
+    std::vector<bool> mask;  // per bone; empty: every bone
+    int current = -1, previous = -1;
+    double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
+    double fade = 1, fadeDuration = 0;
+  };
+  struct Bind {
+    Ref<SceneNode> node;
+    Vec3 position{0}, scale{1};
+    Quat rotation = identity();
+  };
+
+  std::vector<Param> params;
+  std::vector<Layer> layers;
+  std::vector<Bind> bones;
+  bool bound = false;
+  std::vector<BonePose> pose, a, b, c;
+  std::set<std::string, std::less<>> warned;
+  bool inUpdate = false;
+  float pending = 0;
+  std::vector<std::string> events;
+};
+
+namespace {
+
+using Runtime = Animator::Runtime;
+
+// Weights of a 1D blend: the two motions around the value.
+struct Pair {
+  std::size_t first = 0, second = 0;
+  float u = 0;  // weight of the second
+};
+Pair blendPair(const std::vector<float>& thresholds, float v) {
+  if (thresholds.size() == 1 || v <= thresholds.front()) return {0, 0, 0};
+  if (v >= thresholds.back()) return {thresholds.size() - 1, thresholds.size() - 1, 0};
+  std::size_t i = 0;
+  while (i + 2 < thresholds.size() && v > thresholds[i + 1]) ++i;
+  const float span = thresholds[i + 1] - thresholds[i];
+  return {i, i + 1, span > 0 ? (v - thresholds[i]) / span : 0};
+}
+
+float lengthOf(const Runtime::State& s, const std::vector<Runtime::Param>& params) {
+  if (s.clip) return s.clip->length;
+  if (s.motions.empty()) return 1;
+  const float v = s.blendParam >= 0 ? params[static_cast<std::size_t>(s.blendParam)].value : 0;
+  const Pair p = blendPair(s.thresholds, v);
+  return s.motions[p.first]->length * (1 - p.u) + s.motions[p.second]->length * p.u;
+}
+
+// A clip's own time at a normalised time of its state.
+float clipTime(const AnimationClip& clip, double normalized) {
+  if (clip.loop) return static_cast<float>((normalized - std::floor(normalized)) * clip.length);
+  return static_cast<float>(std::min(normalized, 1.0) * clip.length);
+}
+
+// The root's movement at a normalised time, loops counted.
+Vec3 rootAt(const AnimationClip& clip, double normalized) {
+  if (!clip.rootOffset) return Vec3(0);
+  if (!clip.loop) return clip.rootOffset(clipTime(clip, normalized));
+  const double loops = std::floor(normalized);
+  return (clip.rootOffset(clip.length) - clip.rootOffset(0)) * static_cast<float>(loops) +
+         clip.rootOffset(clipTime(clip, normalized));
+}
+
+void resetPose(std::vector<BonePose>& pose, std::size_t count) {
+  if (pose.size() != count) pose.resize(count);
+  std::fill(pose.begin(), pose.end(), BonePose{});
+}
+
+}  // namespace
+
+// ---- The component ------------------------------------------------------------------------------
+
+Animator::Animator() : rt_(std::make_unique<Runtime>()) {}
+Animator::~Animator() = default;
+
+void Animator::describe(Fields<Animator>& f) {
+  f.add("controller", [](Animator& a, const Json& j, LoadContext& ctx) {
+    FieldCodec<std::string>::read(j, a.controllerName, ctx);
+    if (!AnimatorControllers::find(a.controllerName))
+      ctx.fail("unknown animator controller '" + a.controllerName + "'");
+  });
+  f.add("controllerData", [](Animator& a, const Json& j, LoadContext& ctx) {
+    FieldCodec<AnimatorController>::read(j, a.inlineController_, ctx);
+    for (const std::string& problem : a.inlineController_.problems()) ctx.fail(problem);
+    a.hasInlineController_ = true;
+  });
+  f.add("applyRootMotion", &Animator::applyRootMotion);
+  f.add("speed", &Animator::speed);
+  f.add("stateHooks", [](Animator& a, const Json& j, LoadContext& ctx) {
+    if (!j.is_array()) return ctx.fail("expected a list, got " + j.dump());
+    const std::string outer = ctx.entry;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      ctx.entry = outer + "[" + std::to_string(i) + "]";
+      const Json& e = j[i];
+      if (!e.is_object() || !e.contains("state") || !e["state"].is_string() || !e.contains("type") ||
+          !e["type"].is_string()) {
+        ctx.fail("expected {\"state\": name, \"type\": hook type, ...}, got " + e.dump());
+        continue;
+      }
+      const auto* factory = AnimatorHookTypes::find(e["type"].get<std::string>());
+      if (!factory) {
+        ctx.fail("unknown state hook type '" + e["type"].get<std::string>() + "'");
+        continue;
+      }
+      if (auto hook = (*factory)(e, ctx)) a.hooks_.push_back({e["state"].get<std::string>(), std::move(hook)});
+    }
+    ctx.entry = outer;
+  });
+}
+
+void Animator::onCreate() {
+  if (hasInlineController_) {
+    setController(inlineController_);
+  } else if (const AnimatorController* c = AnimatorControllers::find(controllerName)) {
+    setController(*c);
+  } else {
+    Log::error("animator on '" + node().name() + "': unknown controller '" + controllerName + "'");
+    setController({});
+  }
+}
+
+void Animator::onEnable() { Engine::current().system<AnimationSystem>().add(*this); }
+
+void Animator::onDisable() {
+  if (Engine* e = Engine::currentOrNull())
+    if (auto* system = e->findSystem<AnimationSystem>()) system->remove(*this);
+}
+
+void Animator::setController(AnimatorController controller) {
+  controller_ = std::move(controller);
+  Runtime& rt = *rt_;
+  rt.params.clear();
+  for (const auto& p : controller_.parameters) rt.params.push_back({p.name, p.type, p.defaultValue});
+  rt.layers.clear();
+  rt.bound = false;
+  for (const AnimatorLayer& layerDesc : controller_.layers) {
+    Runtime::Layer layer;
+    layer.desc = &layerDesc;
+    for (const AnimatorState& s : layerDesc.states) {
+      Runtime::State state;
+      state.desc = &s;
+      state.clip = s.clip.empty() ? nullptr : AnimationClips::find(s.clip);
+      std::vector<BlendMotion> motions = s.motions;
+      std::stable_sort(motions.begin(), motions.end(),
+                       [](auto& x, auto& y) { return x.threshold < y.threshold; });
+      for (const BlendMotion& m : motions)
+        if (const AnimationClip* clip = AnimationClips::find(m.clip)) {
+          state.motions.push_back(clip);
+          state.thresholds.push_back(m.threshold);
+        }
+      for (std::size_t i = 0; i < rt.params.size(); ++i)
+        if (rt.params[i].name == s.blendParameter) state.blendParam = static_cast<int>(i);
+      for (auto& h : hooks_)
+        if (h.state == s.name) state.hooks.push_back(h.hook.get());
+      layer.states.push_back(std::move(state));
+    }
+    auto stateIndex = [&](const std::string& name) {
+      for (std::size_t i = 0; i < layerDesc.states.size(); ++i)
+        if (layerDesc.states[i].name == name) return static_cast<int>(i);
+      return -2;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+      for (const AnimatorTransition& t : layerDesc.transitions) {
+        const bool any = t.from == "Any";
+        if (any != (pass == 0)) continue;
+        Runtime::Transition c;
+        c.from = any ? -1 : stateIndex(t.from);
+        c.to = stateIndex(t.to);
+        if (c.from == -2 || c.to < 0) continue;  // refused when the controller was checked
+        c.duration = std::max(0.0f, t.duration);
+        c.exitTime = t.exitTime >= 0 ? t.exitTime : (t.conditions.empty() ? 1.0f : -1.0f);
+        c.toSelf = t.canTransitionToSelf;
+        for (const AnimatorCondition& cond : t.conditions) {
+          int param = -1;
+          for (std::size_t i = 0; i < rt.params.size(); ++i)
+            if (rt.params[i].name == cond.parameter) param = static_cast<int>(i);
+          c.conditions.push_back({param, cond.mode, cond.threshold});
+        }
+        layer.transitions.push_back(std::move(c));
+      }
+    rt.layers.push_back(std::move(layer));
+  }
+}
+
+void Animator::addStateHook(std::string_view state, std::unique_ptr<AnimatorStateHook> hook) {
+  if (!hook) return;
+  AnimatorStateHook* raw = hook.get();
+  hooks_.push_back({std::string(state), std::move(hook)});
+  for (auto& layer : rt_->layers)
+    for (auto& s : layer.states)
+      if (s.desc->name == state) s.hooks.push_back(raw);
+}
+
+void Animator::bindRig() {
+  Runtime& rt = *rt_;
+  rt.bones.clear();
+  std::vector<SceneNode*> nodes;
+  if (controller_.rig == RigKind::Humanoid) {
+    // Depth first, first match: the model's own bones before any carried object's.
+    std::function<SceneNode*(SceneNode&, std::string_view)> search = [&](SceneNode& n, std::string_view name) -> SceneNode* {
+      for (std::size_t i = 0; i < n.childCount(); ++i) {
+        SceneNode& child = *n.child(i);
+        if (child.name() == name) return &child;
+        if (SceneNode* found = search(child, name)) return found;
+      }
+      return nullptr;
+    };
+    for (std::string_view name : kHumanBoneNames) nodes.push_back(search(node(), name));
+  } else {
+    for (std::size_t i = 0; i < node().childCount(); ++i) nodes.push_back(node().child(i));
+  }
+  for (SceneNode* n : nodes) {
+    Runtime::Bind b;
+    b.node = n;
+    if (n) {
+      b.position = n->localPosition();
+      b.rotation = n->localRotation();
+      b.scale = n->localScale();
+    }
+    rt.bones.push_back(b);
+  }
+  for (Runtime::Layer& layer : rt.layers) {
+    layer.mask.clear();
+    if (layer.desc->mask.empty()) continue;
+    layer.mask.assign(nodes.size(), false);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      for (const std::string& name : layer.desc->mask)
+        if (nodes[i] && nodes[i]->name() == name) layer.mask[i] = true;
+  }
+  rt.bound = true;
+}
+
+SceneNode* Animator::bone(std::string_view name) const {
+  if (!rt_->bound) const_cast<Animator*>(this)->bindRig();
+  for (const auto& b : rt_->bones)
+    if (SceneNode* n = b.node.get(); n && n->name() == name) return n;
+  return nullptr;
+}
+
+// ---- Parameters ---------------------------------------------------------------------------------
+
+namespace {
+const char* kindName(ParameterType t) {
+  switch (t) {
+    case ParameterType::Float: return "float";
+    case ParameterType::Int: return "integer";
+    case ParameterType::Bool: return "bool";
+    case ParameterType::Trigger: return "trigger";
+  }
+  return "";
+}
+}  // namespace
+
+#define FIND_PARAM(kind, onMissing)                                                          \
+  Runtime& rt = *rt_;                                                                        \
+  Runtime::Param* param = nullptr;                                                           \
+  for (auto& p : rt.params)                                                                  \
+    if (p.name == name && p.type == kind) param = &p;                                        \
+  if (!param) {                                                                              \
+    if (rt.warned.insert(std::string(name)).second)                                          \
+      Log::warning("animator on '" + node().name() + "': no " + kindName(kind) +             \
+                   " parameter '" + std::string(name) + "'");                                \
+    onMissing;                                                                               \
+  }
+
+void Animator::setFloat(std::string_view name, float value) {
+  FIND_PARAM(ParameterType::Float, return);
+  param->value = value;
+}
+void Animator::setInteger(std::string_view name, int value) {
+  FIND_PARAM(ParameterType::Int, return);
+  param->value = static_cast<float>(value);
+}
+void Animator::setBool(std::string_view name, bool value) {
+  FIND_PARAM(ParameterType::Bool, return);
+  param->value = value ? 1.0f : 0.0f;
+}
+void Animator::setTrigger(std::string_view name) {
+  FIND_PARAM(ParameterType::Trigger, return);
+  param->value = 1;
+}
+void Animator::resetTrigger(std::string_view name) {
+  FIND_PARAM(ParameterType::Trigger, return);
+  param->value = 0;
+}
+float Animator::getFloat(std::string_view name) const {
+  Runtime& rt = *rt_;
+  for (auto& p : rt.params)
+    if (p.name == name && p.type == ParameterType::Float) return p.value;
+  if (rt.warned.insert(std::string(name)).second)
+    Log::warning("animator on '" + node().name() + "': no float parameter '" + std::string(name) + "'");
+  return 0.0f;
+}
+int Animator::getInteger(std::string_view name) const {
+  Runtime& rt = *rt_;
+  for (auto& p : rt.params)
+    if (p.name == name && p.type == ParameterType::Int) return static_cast<int>(p.value);
+  if (rt.warned.insert(std::string(name)).second)
+    Log::warning("animator on '" + node().name() + "': no integer parameter '" + std::string(name) + "'");
+  return 0;
+}
+bool Animator::getBool(std::string_view name) const {
+  Runtime& rt = *rt_;
+  for (auto& p : rt.params)
+    if (p.name == name && (p.type == ParameterType::Bool || p.type == ParameterType::Trigger))
+      return p.value != 0;
+  if (rt.warned.insert(std::string(name)).second)
+    Log::warning("animator on '" + node().name() + "': no bool parameter '" + std::string(name) + "'");
+  return false;
+}
+#undef FIND_PARAM
+
+bool Animator::hasParameter(std::string_view name) const {
+  for (auto& p : rt_->params)
+    if (p.name == name) return true;
+  return false;
+}
+
+std::string_view Animator::currentState(std::size_t layer) const {
+  if (layer >= rt_->layers.size()) return {};
+  const auto& l = rt_->layers[layer];
+  if (l.current < 0) {
+    const AnimatorLayer& d = *l.desc;
+    return d.defaultState.empty() && !d.states.empty() ? std::string_view(d.states.front().name)
+                                                        : std::string_view(d.defaultState);
+  }
+  return l.states[static_cast<std::size_t>(l.current)].desc->name;
+}
+
+bool Animator::isInTransition(std::size_t layer) const {
+  return layer < rt_->layers.size() && rt_->layers[layer].previous >= 0;
+}
+
+float Animator::normalizedTime(std::size_t layer) const {
+  if (layer >= rt_->layers.size()) return 0;
+  const auto& l = rt_->layers[layer];
+  if (l.current < 0) return 0;
+  const float length = lengthOf(l.states[static_cast<std::size_t>(l.current)], rt_->params);
+  return static_cast<float>(l.time / std::max(length, 1e-6f));
+}
+
+// ---- The update ---------------------------------------------------------------------------------
+
+void Animator::update(float seconds) {
+  if (!isActiveAndEnabled()) return;
+  Runtime& rt = *rt_;
+  if (rt.inUpdate) {
+    rt.pending += seconds;  // from a hook or an event handler: after this update
+    return;
+  }
+  rt.inUpdate = true;
+  float dt = seconds * std::max(0.0f, speed);
+  for (int guard = 0; guard < 8; ++guard) {
+    step(dt);
+    if (rt.pending <= 0) break;
+    dt = rt.pending * std::max(0.0f, speed);
+    rt.pending = 0;
+  }
+  rt.pending = 0;
+  rt.inUpdate = false;
+  // Events last, so that their handlers see the pose of this update.
+  std::vector<std::string> events = std::move(rt.events);
+  rt.events.clear();
+  for (const std::string& name : events) {
+    std::vector<Ref<Component>> receivers;
+    for (std::size_t i = 0; i < node().componentCount(); ++i) receivers.emplace_back(&node().componentAt(i));
+    for (auto& r : receivers)
+      if (Component* c = r.get()) ComponentEvents::animationEvent(*c, name);
+  }
+}
+
+void Animator::step(float dt) {
+  Runtime& rt = *rt_;
+  if (!rt.bound) bindRig();
+  const std::size_t boneCount = rt.bones.size();
+  auto callHooks = [&](Runtime::State& s, bool enter) {
+    const std::vector<AnimatorStateHook*> hooks = s.hooks;
+    for (AnimatorStateHook* h : hooks) enter ? h->onStateEnter(*this) : h->onStateExit(*this);
+  };
+
+  Vec3 root(0);
+  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
+    Runtime::Layer& layer = rt.layers[li];
+    if (layer.states.empty()) continue;
+    if (layer.current < 0) {
+      int first = 0;
+      for (std::size_t i = 0; i < layer.states.size(); ++i)
+        if (layer.states[i].desc->name == layer.desc->defaultState) first = static_cast<int>(i);
+      layer.current = first;
+      layer.time = 0;
+      callHooks(layer.states[static_cast<std::size_t>(first)], true);
+    }
+    // Transitions, unless a cross-fade runs (it is not interrupted).
+    if (layer.previous < 0) {
+      const Runtime::State& here = layer.states[static_cast<std::size_t>(layer.current)];
+      const double normalized = layer.time / std::max(lengthOf(here, rt.params), 1e-6f);
+      const Runtime::Transition* chosen = nullptr;
+      for (const Runtime::Transition& t : layer.transitions) {
+        if (t.from >= 0 ? t.from != layer.current : (t.to == layer.current && !t.toSelf)) continue;
+        if (t.exitTime >= 0 && normalized < t.exitTime) continue;
+        bool holds = true;
+        for (const Runtime::Condition& c : t.conditions) {
+          const float v = c.param >= 0 ? rt.params[static_cast<std::size_t>(c.param)].value : 0;
+          switch (c.mode) {
+            case ConditionMode::If: holds = v != 0; break;
+            case ConditionMode::IfNot: holds = v == 0; break;
+            case ConditionMode::Greater: holds = v > c.threshold; break;
+            case ConditionMode::Less: holds = v < c.threshold; break;
+            case ConditionMode::Equals: holds = v == c.threshold; break;
+            case ConditionMode::NotEqual: holds = v != c.threshold; break;
+          }
+          if (!holds) break;
+        }
+        if (holds) {
+          chosen = &t;
+          break;
+        }
+      }
+      if (chosen) {
+        for (const Runtime::Condition& c : chosen->conditions)
+          if (c.param >= 0 && rt.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
+            rt.params[static_cast<std::size_t>(c.param)].value = 0;  // used up
+        const int target = chosen->to;
+        const float duration = chosen->duration;
+        const int leaving = layer.current;
+        layer.previous = leaving;
+        layer.previousTime = layer.time;
+        layer.current = target;
+        layer.time = 0;
+        layer.fade = 0;
+        layer.fadeDuration = duration;
+        callHooks(layer.states[static_cast<std::size_t>(target)], true);
+        if (duration <= 0) {
+          layer.previous = -1;
+          layer.fade = 1;
+          callHooks(layer.states[static_cast<std::size_t>(leaving)], false);
+        }
+      }
+    }
+    // Time, events and root movement of the state being entered or played.
+    Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
+    const double stateSpeed = std::max(0.0f, cur.desc->speed);
+    const double before = layer.time;
+    layer.time += dt * stateSpeed;
+    const float curLength = std::max(lengthOf(cur, rt.params), 1e-6f);
+    const double n0 = before / curLength, n1 = layer.time / curLength;
+    const AnimationClip* dominant = cur.clip;
+    if (!dominant && !cur.motions.empty()) {
+      const Pair p = blendPair(cur.thresholds, cur.blendParam >= 0 ? rt.params[std::size_t(cur.blendParam)].value : 0);
+      dominant = cur.motions[p.u < 0.5f ? p.first : p.second];
+    }
+    if (dominant) {
+      for (const AnimationEvent& e : dominant->events) {
+        const double at = e.time / dominant->length;
+        if (dominant->loop) {
+          const double first = std::ceil(n0 - at), last = std::floor(n1 - at);
+          for (double k = std::max(first, 0.0); k <= last && k < first + 4; ++k)
+            if (at + k > n0 || (n0 == 0 && at + k == 0)) rt.events.push_back(e.name);
+        } else if ((at > n0 || (n0 == 0 && at == 0)) && at <= std::min(n1, 1.0) && n0 < 1.0) {
+          rt.events.push_back(e.name);
+        }
+      }
+      if (li == 0) root += (rootAt(*dominant, n1) - rootAt(*dominant, n0)) * static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
+    }
+    if (layer.previous >= 0) {
+      Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
+      layer.previousTime += dt * std::max(0.0f, prev.desc->speed);
+      layer.fade = layer.fadeDuration > 0 ? std::min(1.0, layer.fade + dt / layer.fadeDuration) : 1.0;
+      if (layer.fade >= 1) {
+        layer.previous = -1;
+        callHooks(prev, false);
+      }
+    }
+  }
+
+  // The pose: the base layer, then each layer above over its mask.
+  auto sample = [&](Runtime::State& s, double time, std::vector<BonePose>& out) {
+    resetPose(out, boneCount);
+    if (s.empty()) return;
+    const double n = time / std::max(lengthOf(s, rt.params), 1e-6f);
+    if (s.clip) {
+      if (s.clip->sample) s.clip->sample(clipTime(*s.clip, n), out);
+      return;
+    }
+    const Pair p = blendPair(s.thresholds, s.blendParam >= 0 ? rt.params[std::size_t(s.blendParam)].value : 0);
+    const AnimationClip& first = *s.motions[p.first];
+    if (first.sample) first.sample(clipTime(first, n), out);
+    if (p.u <= 0 || p.first == p.second) return;
+    const AnimationClip& second = *s.motions[p.second];
+    resetPose(rt.c, boneCount);
+    if (second.sample) second.sample(clipTime(second, n), rt.c);
+    for (std::size_t i = 0; i < boneCount; ++i) out[i] = blend(out[i], rt.c[i], p.u);
+  };
+  resetPose(rt.pose, boneCount);
+  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
+    Runtime::Layer& layer = rt.layers[li];
+    if (layer.current < 0) continue;
+    Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
+    sample(cur, layer.time, rt.a);
+    float weight = cur.empty() ? 0.0f : 1.0f;
+    if (layer.previous >= 0) {
+      Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
+      sample(prev, layer.previousTime, rt.b);
+      const float f = static_cast<float>(layer.fade);
+      if (cur.empty()) {
+        rt.a.swap(rt.b);
+        weight = prev.empty() ? 0.0f : 1 - f;
+      } else if (!prev.empty()) {
+        for (std::size_t i = 0; i < boneCount; ++i) rt.a[i] = blend(rt.b[i], rt.a[i], f);
+      } else {
+        weight = f;
+      }
+    }
+    if (li == 0) {
+      rt.pose.swap(rt.a);
+      continue;
+    }
+    weight *= std::clamp(layer.desc->weight, 0.0f, 1.0f);
+    if (weight <= 0) continue;
+    for (std::size_t i = 0; i < boneCount; ++i)
+      if (layer.mask.empty() || layer.mask[i]) rt.pose[i] = blend(rt.pose[i], rt.a[i], weight);
+  }
+  for (std::size_t i = 0; i < boneCount; ++i) {
+    const Runtime::Bind& b = rt.bones[i];
+    SceneNode* n = b.node.get();
+    if (!n) continue;
+    const BonePose& p = rt.pose[i];
+    n->setLocalPosition(b.position + p.offset);
+    n->setLocalRotation(b.rotation * p.rotation);
+    n->setLocalScale(b.scale * p.scale);
+  }
+  if (applyRootMotion && glm::dot(root, root) > 0) {
+    SceneNode& self = node();
+    self.setLocalPosition(self.localPosition() + self.localRotation() * root);
+  }
+}
+
+// ---- The system ---------------------------------------------------------------------------------
+
+void AnimationSystem::add(Animator& animator) {
+  if (std::find(animators_.begin(), animators_.end(), &animator) == animators_.end())
+    animators_.push_back(&animator);
+}
+
+void AnimationSystem::remove(Animator& animator) { std::erase(animators_, &animator); }
+
+void AnimationSystem::afterFrameSteps() {
+  const float dt = Time::deltaTime();
+  // A hook or an event may disable animators: work on a snapshot (pointers stay good until the
+  // end of the frame; a disabled animator's update does nothing).
+  snapshot_ = animators_;
+  for (Animator* a : snapshot_) a->update(dt);
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// Slip Away. The animator: parameters by name, a controller's state machine with enter and exit
+// hooks, cross-fades, root motion, and animation events delivered by name to the components on
+// its node. Character models and balloon groups carry one; game code sets its parameters, the
+// engine advances it after the frame steps.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/anim/clip.h"
+#include "platform/anim/controller.h"
+#include "platform/scene/component.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+
+namespace platform {
+
+class Animator;
+
+// Behaviour attached to a state: called when the animator enters the state (as the cross-fade
+// into it starts) and when it leaves it (as the cross-fade out of it ends).
+class AnimatorStateHook {
+ public:
+  virtual ~AnimatorStateHook() = default;
+  virtual void onStateEnter(Animator& /*animator*/) {}
+  virtual void onStateExit(Animator& /*animator*/) {}
+};
+
+// Hook types by name, for scene data: "stateHooks": [{"state": "Dance", "type": "<name>",
+// "<field>": value}]. Game code registers its hook types before scenes load; a type with a
+// describe() takes its fields from the entry.
+class AnimatorHookTypes {
+ public:
+  using Factory = std::function<std::unique_ptr<AnimatorStateHook>(const Json&, LoadContext&)>;
+  template <class T>
+  static void add(std::string name) {
+    put(std::move(name), [](const Json& j, LoadContext& ctx) -> std::unique_ptr<AnimatorStateHook> {
+      auto hook = std::make_unique<T>();
+      if constexpr (Describable<T>) readFields(fieldsOf<T>(), j, *hook, ctx, {"state", "type"});
+      return hook;
+    });
+  }
+  static const Factory* find(std::string_view name);
+
+ private:
+  static void put(std::string name, Factory factory);
+};
+
+class Animator : public Component {
+ public:
+  std::string controllerName = "Humanoid";  // from the controller library
+  bool applyRootMotion = false;             // the clips' root movement moves this node
+  float speed = 1;                          // [Limit: >= 0] playback speed
+
+  static void describe(Fields<Animator>& f);
+  Animator();
+  ~Animator() override;
+
+  // Parameters. Setting or reading one the controller does not have (by that name and kind)
+  // logs one warning per name and does nothing (reads give 0 / false).
+  void setFloat(std::string_view name, float value);
+  void setInteger(std::string_view name, int value);
+  void setBool(std::string_view name, bool value);
+  void setTrigger(std::string_view name);    // stays set until a transition uses it
+  void resetTrigger(std::string_view name);
+  float getFloat(std::string_view name) const;
+  int getInteger(std::string_view name) const;
+  bool getBool(std::string_view name) const;
+  bool hasParameter(std::string_view name) const;
+
+  bool rootMotion() const { return applyRootMotion; }
+  void setRootMotion(bool on) { applyRootMotion = on; }
+
+  // The state each layer is in (the destination of a running cross-fade).
+  std::string_view currentState(std::size_t layer = 0) const;
+  bool isInTransition(std::size_t layer = 0) const;
+  float normalizedTime(std::size_t layer = 0) const;  // loops counted (1.5: half way through the second)
+
+  // Attaches a hook to every state of that name (in any layer).
+  void addStateHook(std::string_view state, std::unique_ptr<AnimatorStateHook> hook);
+  template <class T, class... Args>
+  T& addStateHook(std::string_view state, Args&&... args) {
+    auto hook = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *hook;
+    addStateHook(state, std::move(hook));
+    return ref;
+  }
+
+  // Advances by `seconds` now: transitions, time, events, pose. Called from a hook or an event
+  // handler during an update, it runs when that update ends. Does nothing while disabled.
+  void update(float seconds);
+
+  const AnimatorController& controller() const { return controller_; }
+  // Replaces the controller (parameters back to their defaults, states to the defaults).
+  void setController(AnimatorController controller);
+  // A bone of the rig, or null when the model has no node of that name.
+  SceneNode* bone(std::string_view name) const;
+
+ protected:
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ public:
+  struct Runtime;  // the running state (animator.cpp)
+
+ private:
+  struct HookEntry {
+    std::string state;
+    std::unique_ptr<AnimatorStateHook> hook;
+  };
+  void step(float seconds);
+  void bindRig();
+
+  AnimatorController controller_;
+  AnimatorController inlineController_;  // "controllerData" in scene data
+  bool hasInlineController_ = false;
+  std::vector<HookEntry> hooks_;
+  std::unique_ptr<Runtime> rt_;
+};
+
+// Advances every enabled animator after the frame steps, in scaled time.
+class AnimationSystem final : public EngineSystem {
+ public:
+  explicit AnimationSystem(Engine&) {}
+  void afterFrameSteps() override;
+  void add(Animator& animator);
+  void remove(Animator& animator);
+  std::size_t size() const { return animators_.size(); }
+
+ private:
+  std::vector<Animator*> animators_, snapshot_;
+};
+
+}  // namespace platform
