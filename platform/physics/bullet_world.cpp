@@ -355,14 +355,14 @@ PhysicsWorld::~PhysicsWorld() {
     if (j->state_ && j->state_->constraint) impl_->world.removeConstraint(j->state_->constraint.get());
     j->state_.reset();
   }
+  // Bodies leave before the colliders whose shapes they use.
+  for (RigidBody* b : impl_->bodies)
+    if (b->state_ && b->state_->inWorld) impl_->world.removeRigidBody(b->state_->body.get());
   for (Collider* c : colliders_) {
     if (c->state_ && c->state_->inWorld) impl_->world.removeCollisionObject(c->state_->object.get());
     c->state_.reset();
   }
-  for (RigidBody* b : impl_->bodies) {
-    if (b->state_ && b->state_->inWorld) impl_->world.removeRigidBody(b->state_->body.get());
-    b->state_.reset();
-  }
+  for (RigidBody* b : impl_->bodies) b->state_.reset();
 }
 
 void PhysicsWorld::readSettings(const Json& s) {
@@ -610,7 +610,9 @@ void PhysicsWorld::attachPending() {
     BodyState& s = *rb->state_;
     if (!s.dirty) continue;
     s.dirty = false;
-    std::erase_if(s.solids, [&](Collider* c) { return !c->state_ || c->state_->body != rb; });
+    std::erase_if(s.solids, [&](Collider* c) {
+      return !c->state_ || c->state_->body != rb || c->isTrigger();
+    });
     if (s.inWorld) w.world.removeRigidBody(s.body.get());
     const SceneNode& node = rb->node();
     btCollisionShape* shape = &s.empty;
@@ -714,7 +716,11 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
   if (!rb.state_) return;
   BodyState& s = *rb.state_;
   btRigidBody& b = *s.body;
+  // A body waiting for its rebuild takes the new flags and mass now (a push in the same frame
+  // meets the right mass) and joins the world when it is rebuilt.
+  const bool join = s.inWorld || !s.dirty;
   if (s.inWorld) impl_->world.removeRigidBody(&b);
+  s.inWorld = false;
   int flags = b.getCollisionFlags() &
               ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   if (rb.isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -726,7 +732,8 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
     s.motion.pose = b.getWorldTransform();
   } else {
     btVector3 inertia(1, 1, 1);
-    if (!s.solids.empty()) b.getCollisionShape()->calculateLocalInertia(rb.mass_, inertia);
+    if (b.getCollisionShape() != &s.empty)
+      b.getCollisionShape()->calculateLocalInertia(rb.mass_, inertia);
     else inertia *= rb.mass_;
     b.setMassProps(rb.mass_, inertia);
     b.forceActivationState(ACTIVE_TAG);
@@ -742,6 +749,7 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
   else b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   s.layer = rb.node().layer();
   s.layerVersion = rb.node().layerVersion();
+  if (!join) return;
   const int group = s.solids.empty() ? 0 : static_cast<int>(1u << s.layer);
   const int mask = s.solids.empty() ? 0 : static_cast<int>(layerMasks_[s.layer]);
   impl_->world.addRigidBody(&b, group, mask);  // sets the world's gravity when it applies

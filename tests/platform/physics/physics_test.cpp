@@ -504,6 +504,16 @@ TEST_F(Physics, RagdollMadeLiveWithAForwardVelocityTumblesForward) {
   // The joints hold the body together.
   EXPECT_LT(glm::length(head.position() - spine.position()), 0.6f);
   EXPECT_LT(glm::length(spine.position() - hips.position()), 0.4f);
+  // Back to inert: the bones only sense again, so rays pass through them.
+  platform::RayHit hit;
+  const Vec3 above = head.getComponent<platform::Collider>()->bounds().center + Vec3(0, 3, 0);
+  ASSERT_TRUE(world().raycast(above, {0, -1, 0}, 2.95f, hit, platform::LayerSet::all(),
+                              platform::RayTriggers::Hit));
+  ragdoll.setLive(false);
+  step(2);
+  EXPECT_TRUE(world().raycast(above, {0, -1, 0}, 2.95f, hit, platform::LayerSet::all(),
+                              platform::RayTriggers::Hit));
+  EXPECT_FALSE(world().raycast(above, {0, -1, 0}, 2.95f, hit));
 }
 
 TEST_F(Physics, JointsAndRagdollsFromSceneData) {
