@@ -3,6 +3,7 @@
 
 #include "decor/spline_scatter.h"
 #include "kit/characters/register.h"
+#include "platform/anim/register.h"
 #include "platform/audio/register.h"
 #include "platform/fx/register.h"
 #include "platform/nav/register.h"
@@ -18,6 +19,7 @@ namespace app {
 void registerGameComponents(platform::ComponentRegistry& registry) {
   platform::registerPhysicsComponents(registry);
   platform::registerNavComponents(registry);
+  platform::registerAnimationComponents(registry);
   platform::registerSplineComponents(registry);
   platform::registerRenderComponents(registry);
   platform::registerUiComponents(registry);

@@ -1,12 +1,21 @@
 // Slip Away. Character kit registration.
 #include "kit/characters/register.h"
 
+#include "kit/characters/character_base.h"
+#include "kit/characters/character_body.h"
+#include "kit/characters/character_death.h"
+#include "kit/characters/character_model.h"
 #include "kit/characters/followers.h"
 #include "kit/characters/swipe_input.h"
 
 namespace kit {
 
 void registerCharacterComponents(platform::ComponentRegistry& registry) {
+  registry.add<CharacterBase>("CharacterBase");
+  registry.add<Character>("Character");
+  registry.add<CharacterBody>("CharacterBody");
+  registry.add<CharacterModel>("CharacterModel");
+  registry.add<CharacterDeath>("CharacterDeath");
   registry.add<FollowTarget>("FollowTarget");
   registry.add<FollowTargetRotation>("FollowTargetRotation");
   registry.add<CameraController>("CameraController");

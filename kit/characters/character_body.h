@@ -1,0 +1,62 @@
+// Slip Away. The physical part of a character: the rigid body the abilities drive, the ground
+// test run every physics step, and the choice of the model (look) it wears, made when it is
+// created so that every start step already knows it.
+#pragma once
+
+#include <vector>
+
+#include "kit/characters/character_ability.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+
+namespace kit {
+
+class CharacterBase;
+class CharacterModel;
+
+class CharacterBody : public CharacterComponent<CharacterBase> {
+ public:
+  platform::Ref<platform::SceneNode> _center;   // the body's centre point
+  platform::Ref<platform::SceneNode> _rotator;
+  std::vector<platform::Ref<CharacterModel>> models;  // at least one
+  float groundCheckDistance = 1.1f;        // [Units: wu] length of each ground ray
+  bool groundCheckMultipleCheck = false;   // also cast four side rays
+  float groundCheckSidePermission = 0.5f;  // [Units: wu] sideways offset of the side rays
+  platform::LayerSet _groundMask;
+
+  platform::RigidBody* Rb = nullptr;  // the rigid body on the body's own node
+  bool IsGrounded = false;            // the result of the last ground test
+  platform::RayHit CurrentGroundHit;  // the hit of the ray that decided, or none
+
+  platform::SceneNode* Center() const { return _center.get(); }
+  platform::SceneNode* Rotator() const { return _rotator.get(); }
+  platform::LayerSet GroundMask() const { return _groundMask; }
+  CharacterModel* Model() const { return currentModel.get(); }
+  platform::Quat Rotation() const;
+  void SetRotation(const platform::Quat& rotation);
+
+  // The ground test along the node's own down direction; fills `hit`.
+  bool GroundCheck(float distance, platform::RayHit& hit);
+
+  template <class T>
+  static void describe(platform::Fields<T>& f) {
+    f.add("_center", &T::_center)
+        .add("_rotator", &T::_rotator)
+        .add("models", &T::models)
+        .add("groundCheckDistance", &T::groundCheckDistance)
+        .add("groundCheckMultipleCheck", &T::groundCheckMultipleCheck)
+        .add("groundCheckSidePermission", &T::groundCheckSidePermission)
+        .add("_groundMask", &T::_groundMask);
+  }
+
+ protected:
+  void onCreate() override;
+  void onFixedUpdate() override;
+
+ private:
+  bool cast(const platform::Vec3& origin, const platform::Vec3& down, float distance,
+            platform::RayHit& hit);
+  platform::Ref<CharacterModel> currentModel;
+};
+
+}  // namespace kit
