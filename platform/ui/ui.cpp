@@ -160,44 +160,39 @@ void CanvasGroup::describe(Fields<CanvasGroup>& f) {
   f.add("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 }
 
-float CanvasGroup::effectiveAlpha(const SceneNode& node) {
-  float a = 1;
+namespace {
+// Visits the enabled groups on `node` and above it, up to a group that ignores its parents;
+// stops early when `visit` returns false.
+template <class F>
+void forEachGroup(const SceneNode& node, F visit) {
   for (const SceneNode* n = &node; n; n = n->parent()) {
-    bool stop = false;
+    bool last = false;
     for (CanvasGroup* g : n->getComponents<CanvasGroup>()) {
       if (!g->enabled()) continue;
-      a *= clamp01(g->alpha);
-      stop = stop || g->ignoreParentGroups;
+      if (!visit(*g)) return;
+      last = last || g->ignoreParentGroups;
     }
-    if (stop) break;
+    if (last) return;
   }
+}
+}  // namespace
+
+float CanvasGroup::effectiveAlpha(const SceneNode& node) {
+  float a = 1;
+  forEachGroup(node, [&](const CanvasGroup& g) { return (a *= clamp01(g.alpha)), true; });
   return a;
 }
 
 bool CanvasGroup::raycastsReach(const SceneNode& node) {
-  for (const SceneNode* n = &node; n; n = n->parent()) {
-    bool stop = false;
-    for (CanvasGroup* g : n->getComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
-      if (!g->blocksRaycasts) return false;
-      stop = stop || g->ignoreParentGroups;
-    }
-    if (stop) break;
-  }
-  return true;
+  bool reach = true;
+  forEachGroup(node, [&](const CanvasGroup& g) { return reach = g.blocksRaycasts; });
+  return reach;
 }
 
 bool CanvasGroup::interactableAt(const SceneNode& node) {
-  for (const SceneNode* n = &node; n; n = n->parent()) {
-    bool stop = false;
-    for (CanvasGroup* g : n->getComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
-      if (!g->interactable) return false;
-      stop = stop || g->ignoreParentGroups;
-    }
-    if (stop) break;
-  }
-  return true;
+  bool on = true;
+  forEachGroup(node, [&](const CanvasGroup& g) { return on = g.interactable; });
+  return on;
 }
 
 FloatProperty CanvasGroup::floatProperty(std::string_view name) {

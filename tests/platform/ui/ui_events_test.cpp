@@ -176,3 +176,42 @@ TEST_F(UiSceneFileTest, UnknownPictureInAFileIsRejectedByName) {
 }
 
 }  // namespace
+
+#include "platform/ui/ui_tweens.h"
+
+namespace {
+
+TEST_F(UiTest, TypedTweensReachTheirEndValues) {
+  auto& n = canvas_->node().createChild("Panel");
+  auto& group = n.addComponent<platform::CanvasGroup>();
+  auto& image = n.addComponent<platform::UiImage>();
+  auto& label = n.createChild("Label").addComponent<platform::UiText>();
+  image.fillMethod = platform::ImageFill::Radial;
+  image.fillAmount = 0;
+  platform::UiTweens::alpha(group, 0, 0.25f);
+  platform::UiTweens::fill(image, 1, 0.25f);
+  platform::UiTweens::color(label, platform::Rgba(1, 0, 0, 1), 0.25f);
+  platform::UiTweens::alpha(image, 0.5f, 0.25f);
+  stepSeconds(0.3f);
+  EXPECT_FLOAT_EQ(group.alpha, 0);
+  EXPECT_FLOAT_EQ(image.fillAmount, 1);
+  EXPECT_EQ(label.color, platform::Rgba(1, 0, 0, 1));
+  EXPECT_FLOAT_EQ(image.color.a, 0.5f);
+  EXPECT_EQ(image.color.r, 1);  // the alpha tween leaves the other channels
+}
+
+TEST_F(UiTest, NamedPropertiesOfUiComponents) {
+  auto& n = canvas_->node().createChild("Panel");
+  auto& group = n.addComponent<platform::CanvasGroup>();
+  auto& image = n.addComponent<platform::UiImage>();
+  platform::Component* owner = nullptr;
+  platform::findFloatProperty(n, "alpha", &owner).set(0.3f);
+  EXPECT_EQ(owner, &group);  // the group's alpha comes first on this node
+  EXPECT_FLOAT_EQ(group.alpha, 0.3f);
+  platform::findFloatProperty(n, "fill", &owner).set(0.7f);
+  EXPECT_FLOAT_EQ(image.fillAmount, 0.7f);
+  platform::findColorProperty(n, "color", &owner).set(platform::Rgba(0, 1, 0));
+  EXPECT_EQ(image.color, platform::Rgba(0, 1, 0));
+}
+
+}  // namespace
