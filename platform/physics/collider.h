@@ -92,8 +92,8 @@ class Collider : public Component {
   NavArea navArea() const { return navArea_; }
   void setNavArea(NavArea area) { navArea_ = area; }
 
-  // The rigid body this collider moves with, null for a static collider. Known once the world
-  // has taken the collider in (at the latest after the next physics step or ray cast).
+  // The rigid body this collider moves with (the nearest enabled one on its node or above), null
+  // for a static collider.
   RigidBody* attachedBody() const;
   // Axis-aligned world bounds of the shape, from the node's current pose.
   Bounds bounds() const;

@@ -15,8 +15,8 @@
 // the first step they are apart. They go to the components on each collider's node and on the
 // node of its rigid body. Every enter is paired with exactly one exit: disabling, destroying or
 // deactivating a collider, or switching its trigger flag, ends its pairs at once with their
-// exits. Two colliders of the same body, two static colliders, and layers that the matrix keeps
-// apart make no events.
+// exits. Two colliders of the same body, two static colliders, two solid colliders of which
+// neither moves with a dynamic body, and layers that the matrix keeps apart make no events.
 #pragma once
 
 #include <cstdint>
