@@ -272,6 +272,8 @@ void BlobShadow::describe(Fields<BlobShadow>& f) {
   f.add("radius", &BlobShadow::radius);
   f.add("opacity", &BlobShadow::opacity);
   f.add("offset", &BlobShadow::offset);
+  f.add("groundMask", &BlobShadow::groundMask);
+  f.add("maxHeight", &BlobShadow::maxHeight);
 }
 void BlobShadow::onEnable() { enlist(this); }
 void BlobShadow::onDisable() { delist(this); }

@@ -177,13 +177,17 @@ class Sky : public Component {
   void onDisable() override;
 };
 
-// A soft dark disc on the ground under a character or a prop, lying in the node's xz plane at
-// the node's position plus `offset` (in world units, not rotated).
+// A soft dark disc on the ground under a character or a prop, flat in the world's xz plane at
+// the node's position plus `offset` (world units, not rotated). With ground layers given, the
+// disc drops onto the first ground collider below the node (a ray of up to `maxHeight`) and
+// shrinks and fades as the node rises above it, so a leaping character leaves it on the ground.
 class BlobShadow : public Component {
  public:
   float radius = 0.5f;         // [Units: wu] [Limit: > 0]
   float opacity = 0.45f;       // [Limit: 0..1] darkest at the centre, times the sun's strength
   Vec3 offset{0, 0.03f, 0};    // [Units: wu]
+  LayerSet groundMask;         // empty: the disc stays at the node
+  float maxHeight = 6;         // [Units: wu] [Limit: > 0] above the ground the disc is gone
 
   static void describe(Fields<BlobShadow>& f);
 

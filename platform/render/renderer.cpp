@@ -13,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/fx/feedback.h"
 #include "platform/fx/particles.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/components.h"
 #include "platform/render/shaders.h"
 #include "platform/scene/scene_node.h"
@@ -667,10 +668,23 @@ void Renderer::render() {
     // Blob shadows on the ground, softly blended, never writing depth.
     std::vector<float> shadowData;
     const float strength = std::clamp(shadowStrength / 0.6f, 0.0f, 1.5f);
+    PhysicsWorld* physics = engine_.findSystem<PhysicsWorld>();
     for (BlobShadow* s : scene->shadows()) {
-      const Vec3 p = s->node().position() + s->offset;
-      if (!sphereVisible(planes, p, s->radius)) continue;
-      shadowData.insert(shadowData.end(), {p.x, p.y, p.z, s->radius, clamp01(s->opacity * strength)});
+      Vec3 p = s->node().position();
+      float radius = s->radius, alpha = s->opacity * strength;
+      if (physics && s->groundMask.bits) {
+        RayHit hit;
+        const float lift = 0.25f;  // from just above the node, so feet on the ground still hit it
+        if (!physics->raycast(p + Vec3(0, lift, 0), Vec3(0, -1, 0), s->maxHeight + lift, hit, s->groundMask, RayTriggers::Ignore))
+          continue;
+        const float rise = clamp01((p.y - hit.point.y) / std::max(s->maxHeight, 1e-3f));
+        p = hit.point;
+        radius *= 1 - 0.5f * rise;
+        alpha *= 1 - rise;
+      }
+      p += s->offset;
+      if (alpha <= 0 || !sphereVisible(planes, p, radius)) continue;
+      shadowData.insert(shadowData.end(), {p.x, p.y, p.z, radius, clamp01(alpha)});
     }
     if (!shadowData.empty()) {
       glUseProgram(g.shadow.id);

@@ -86,3 +86,40 @@ TEST_F(OffscreenTest, CameraTakesItsBrainsFieldOfView) {
 
 }  // namespace
 }  // namespace render_test
+
+#include "platform/physics/collider.h"
+
+namespace render_test {
+namespace {
+
+TEST_F(OffscreenTest, BlobShadowDropsOntoTheGroundBelowALeap) {
+  auto& camera = addCamera(Vec3(0, 10, 0), 60);
+  camera.node().setRotation(platform::fromEuler(Vec3(90, 0, 0)));  // looking straight down
+  const Rgba grey{0.8f, 0.8f, 0.8f};
+  auto& ground = addBox(Vec3(0, -0.5f, 0), unlit(grey), Vec3(20, 1, 20));
+  ground.node().setLayer(8);
+  ground.node().addComponent<platform::BoxCollider>();
+  auto& leaper = engine().createNode("Leaper");
+  leaper.setPosition(Vec3(0, 4, 2));
+  auto& shadow = leaper.addComponent<platform::BlobShadow>();
+  shadow.radius = 0.5f;
+  shadow.opacity = 1;
+  auto darkness = [&](Vec3 world) {
+    const auto frame = drawFrame();
+    const Vec3 s = platform::Camera::main()->worldToScreenPoint(world);
+    const Rgba c = frame.pixel(static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y));
+    return grey.r - c.r;
+  };
+  // Without ground layers the disc floats at the node, nearer the camera and further out.
+  EXPECT_LT(darkness(Vec3(0, 0, 2)), 0.02f);
+  EXPECT_GT(darkness(Vec3(0, 4, 2)), 0.3f);
+  shadow.groundMask = platform::LayerSet::of(8);
+  const float onGround = darkness(Vec3(0, 0, 2));
+  EXPECT_GT(onGround, 0.15f);
+  EXPECT_LT(darkness(Vec3(0, 4, 2)), 0.02f);
+  leaper.setPosition(Vec3(0, 0.5f, 2));  // lower: a darker disc
+  EXPECT_GT(darkness(Vec3(0, 0, 2)), onGround + 0.1f);
+}
+
+}  // namespace
+}  // namespace render_test
