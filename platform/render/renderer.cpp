@@ -196,8 +196,11 @@ struct Renderer::Gl {
   UiDrawList uiList;
   std::vector<float> particleData;
   int frameCounter = 0;
+  bool contextGone = false;  // the objects died with their context: nothing to free
 
-  ~Gl() { release(); }
+  ~Gl() {
+    if (!contextGone) release();
+  }
 
   void release() {
     for (auto& [k, m] : meshes) freeMesh(m);
@@ -417,15 +420,25 @@ struct Renderer::Gl {
 
 Renderer::Renderer(Engine& engine) : engine_(engine) {}
 
-Renderer::~Renderer() {
-  if (gl_ && window_) window_->makeCurrent();
-  gl_.reset();
+Renderer::~Renderer() { attach(nullptr); }
+
+bool Renderer::ready() {
+  if (!gl_) return false;
+  if (!window_ || windowLife_.expired()) {
+    gl_->contextGone = true;
+    gl_.reset();
+    window_ = nullptr;
+    return false;
+  }
+  window_->makeCurrent();
+  return true;
 }
 
 std::optional<std::string> Renderer::attach(Window* window) {
-  if (gl_ && window_) window_->makeCurrent();
+  if (ready()) gl_.reset();  // frees the GL objects while their context is current
   gl_.reset();
   window_ = nullptr;
+  windowLife_.reset();
   if (!window) return std::nullopt;
   if (!window->isOpen()) return std::string("the window is not open");
   window->makeCurrent();
@@ -433,6 +446,7 @@ std::optional<std::string> Renderer::attach(Window* window) {
   if (auto error = gl->init()) return error;
   gl_ = std::move(gl);
   window_ = window;
+  windowLife_ = window->contextToken();
   return std::nullopt;
 }
 
@@ -455,9 +469,8 @@ void fillInstance(Instance& out, const Mat4& model, const Material& m, float out
 
 void Renderer::render() {
   stats_ = {};
-  if (!gl_ || !window_ || !window_->isOpen()) return;
+  if (!ready()) return;
   Gl& g = *gl_;
-  window_->makeCurrent();
   const int w = window_->width(), h = window_->height();
   g.ensureTarget(w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
@@ -858,7 +871,7 @@ void Renderer::addScreenFade(const Camera* camera, int w, int h) {
 
 FrameCapture Renderer::capture() const {
   FrameCapture out;
-  if (!gl_ || !window_ || !gl_->drawn) return out;
+  if (!gl_ || !window_ || windowLife_.expired() || !gl_->drawn) return out;
   window_->makeCurrent();
   out.width = gl_->fboW;
   out.height = gl_->fboH;

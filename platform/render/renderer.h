@@ -45,10 +45,11 @@ class Renderer : public EngineSystem {
   ~Renderer() override;
   int order() const override { return 1000; }  // after every other system's render work
 
-  // Draws into `window`'s context from now on (it must stay open while attached); null detaches
-  // and frees the GL objects. Returns the reason when the context cannot serve (shaders).
+  // Draws into `window`'s context from now on; null detaches and frees the GL objects. When the
+  // window closes first, the renderer lets go of it by itself (and draws nothing until attached
+  // again). Returns the reason when the context cannot serve (shaders).
   std::optional<std::string> attach(Window* window);
-  bool attached() const { return window_ != nullptr; }
+  bool attached() const { return window_ && !windowLife_.expired(); }
 
   void render() override;
   const FrameStats& lastFrame() const { return stats_; }
@@ -60,10 +61,12 @@ class Renderer : public EngineSystem {
 
  private:
   void drawParticles(const Camera& camera, const Mat4& viewProj);
+  bool ready();  // attached to a live window, its context current
   void addScreenFade(const Camera* camera, int w, int h);
 
   Engine& engine_;
   Window* window_ = nullptr;
+  std::weak_ptr<const bool> windowLife_;
   struct Gl;
   std::unique_ptr<Gl> gl_;
   FrameStats stats_;

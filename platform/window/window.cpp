@@ -246,6 +246,7 @@ std::optional<std::string> Window::open(const WindowOptions& options) {
     return why;
   }
   context_ = ctx;
+  contextLife_ = std::make_shared<const bool>(true);
   SDL_GL_MakeCurrent(w, ctx);
   if (options.vsync && !options.offscreen) {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where it exists
@@ -294,6 +295,7 @@ void Window::close() {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     rumble_ = nullptr;
   }
+  contextLife_.reset();
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   context_ = nullptr;
   if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));

@@ -67,6 +67,9 @@ class Window {
 
   // True when a display server is reachable (a visible window can open).
   static bool displayAvailable();
+  // Expires when the window closes or is destroyed (its GL context with it): what was drawn
+  // with the context, a renderer's GL objects, is gone then, and the renderer lets go of it.
+  std::weak_ptr<const bool> contextToken() const { return context_ ? contextLife_ : nullptr; }
 
  private:
   void updateScreen();
@@ -76,6 +79,7 @@ class Window {
   void* context_ = nullptr;  // SDL_GLContext
   void* rumble_ = nullptr;   // SDL_GameController
   std::shared_ptr<SdlInputSource> input_;
+  std::shared_ptr<const bool> contextLife_;
   std::string glVersion_;
   float dpi_ = 160;
   int drawableW_ = 0, drawableH_ = 0;

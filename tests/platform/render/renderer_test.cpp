@@ -152,3 +152,30 @@ TEST_F(OffscreenTest, LevelWithSixtyCharactersStaysWithinTheDrawCallBudget) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+TEST(RendererLifetimeTest, WindowClosedFirstLeavesANullRenderer) {
+  platform::Engine engine;
+  engine.scenes().createScene("Test");
+  auto& renderer = engine.system<platform::Renderer>();
+  {
+    platform::Window window;
+    platform::WindowOptions o;
+    o.offscreen = true;
+    o.width = 64;
+    o.height = 64;
+    ASSERT_FALSE(window.open(o));
+    ASSERT_FALSE(renderer.attach(&window));
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(renderer.capture().width, 64);
+  }  // the window and its context go first, as an early return in the app would have it
+  EXPECT_FALSE(renderer.attached());
+  engine.frame(1.0f / 60);  // draws nothing, touches nothing
+  EXPECT_EQ(renderer.lastFrame().drawCalls, 0);
+  EXPECT_TRUE(renderer.capture().rgba.empty());
+}
+
+}  // namespace
+}  // namespace render_test
