@@ -70,7 +70,8 @@ void VirtualCamera::updatePose(float dt) {
     if (lookDamping > 0 && lookAt) rotation = slerp(self.rotation(), rotation, 1 - std::exp(-dt / lookDamping));
   }
   snapped_ = true;
-  self.setPositionAndRotation(position, rotation);
+  // Only on a change: a still camera leaves its node's pose (and its pose version) alone.
+  if (position != self.position() || rotation != self.rotation()) self.setPositionAndRotation(position, rotation);
 }
 
 void CameraBrain::describe(Fields<CameraBrain>& f) {
@@ -125,7 +126,9 @@ void CameraBrain::update(VirtualCamera* best, float scaledDt, float realDt) {
   }
   pose_ = target;
   hasPose_ = true;
-  node().setPositionAndRotation(pose_.position, pose_.rotation);
+  SceneNode& self = node();
+  if (pose_.position != self.position() || pose_.rotation != self.rotation())
+    self.setPositionAndRotation(pose_.position, pose_.rotation);
 }
 
 // ---- The system -----------------------------------------------------------------------------------

@@ -69,7 +69,8 @@ struct TweenHandle {
   friend bool operator==(TweenHandle, TweenHandle) = default;
 };
 
-// A live tween, reached through its handle. Every setter returns the tween for chaining:
+// A live tween, reached through its handle (good for the life of the engine that made it).
+// Every setter returns the tween for chaining:
 //   Tweens::scale(node, 1.0f, 0.25f).setEase(Ease::OutBack, 2.0f).setRealTime().onComplete(f);
 // Settings given after the tween has started apply from the next update.
 class Tween {

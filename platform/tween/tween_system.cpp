@@ -56,6 +56,7 @@ TweenHandle TweenSystem::create(Kind kind, std::unique_ptr<TweenDriver> driver,
   e.duration = std::max(0.0f, duration);
   e.driver = std::move(driver);
   e.createdStep = step_;
+  order_.push_back({index, generation});
   return {index, generation};
 }
 
@@ -120,12 +121,16 @@ void TweenSystem::tweenStep() {
   const float scaled = Time::deltaTime();
   const float real = Time::unscaledDeltaTime();
   // Tweens started by callbacks of this update wait for the next one.
-  const std::uint32_t count = static_cast<std::uint32_t>(entries_.size());
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const Entry& e = entries_[i];
-    if (!e.live || e.parent || e.paused || e.createdStep == step_) continue;
-    advance(i, e.realTime ? real : scaled);
+  const std::size_t count = order_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const Entry* e = find(order_[k]);
+    if (!e || e->parent || e->paused || e->createdStep == step_) continue;
+    advance(order_[k].index, e->realTime ? real : scaled);
   }
+  std::erase_if(order_, [this](TweenHandle h) {
+    const Entry* e = find(h);
+    return !e || e->parent;
+  });
 }
 
 void TweenSystem::advance(std::uint32_t index, float dt) {

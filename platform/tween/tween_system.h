@@ -97,6 +97,9 @@ class TweenSystem final : public EngineSystem {
 
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> free_;
+  // Top-level tweens in order of creation: each update runs them in that order, so of two
+  // tweens writing one value in a frame the later one's value is what stays.
+  std::vector<TweenHandle> order_;
   std::uint64_t step_ = 0;
 };
 

@@ -280,6 +280,18 @@ TEST_F(Tweening, SequencePlaysItsTweensOneAfterAnother) {
   EXPECT_FLOAT_EQ(node->localPosition().y, 2);
 }
 
+TEST_F(Tweening, TweensOfOneValueRunInTheOrderTheyWereMade) {
+  // The newer of two tweens on one value wins each frame, even when it takes the slot of a
+  // tween that ended after the older one was made.
+  float other = 0;
+  Tweens::floatTo(*node, [&] { return other; }, [&](float v) { other = v; }, 1, 0);
+  floatTween(10, 2);  // older
+  step();             // the first one ends and frees its slot
+  floatTween(-10, 2);  // newer
+  step(30);
+  EXPECT_LT(value, 0);
+}
+
 TEST_F(Tweening, CallbackMayStartTheNextLeg) {
   // An endless chain of legs, each started by the previous one's completion.
   int legs = 0;
