@@ -179,3 +179,65 @@ TEST(RendererLifetimeTest, WindowClosedFirstLeavesANullRenderer) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+TEST_F(OffscreenTest, FaceDrawsItsEyesAndMouthAndNothingElse) {
+  addCamera(Vec3(0, 0, -1.6f), 40);
+  auto& head = engine().createNode("Head");
+  head.setRotation(platform::fromEuler(Vec3(0, 180, 0)));  // looking at the camera
+  auto& face = head.addComponent<platform::MeshRenderer>();
+  face.setShape(platform::MeshShape::Face);
+  auto mat = std::make_shared<platform::Material>("Face", platform::ShaderKind::Face);
+  const Rgba skin{0.95f, 0.8f, 0.65f};
+  mat->setMainColor(skin);
+  mat->setTexture("_EyeTexture", "EyesOpen");
+  mat->setTexture("_MouthTexture", "MouthSmile");
+  face.setSharedMaterial(mat);
+  auto inkAndPink = [&] {
+    const auto frame = drawFrame();
+    int ink = 0, pink = 0, background = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgba c = frame.pixel(x, y);
+        ink += c.r + c.g + c.b < 0.6f ? 1 : 0;
+        pink += c.r > 0.8f && c.g < 0.6f ? 1 : 0;
+        background += distance(c, platform::Camera::main()->background) < 0.02f ? 1 : 0;
+      }
+    // The patch is cut out around its features: it sits on a head that shows the skin.
+    EXPECT_GT(background, kWidth * kHeight * 4 / 5);
+    return std::pair(ink, pink);
+  };
+  const auto [openInk, smilePink] = inkAndPink();
+  EXPECT_GT(openInk, 100);
+  EXPECT_GT(smilePink, 50);
+  face.material().setTexture("_EyeTexture", "EyesClosed");
+  face.material().setTexture("_MouthTexture", "MouthNeutral");
+  const auto [closedInk, neutralPink] = inkAndPink();
+  EXPECT_LT(closedInk, openInk);
+  EXPECT_EQ(neutralPink, 0);
+}
+
+TEST_F(OffscreenTest, FlagFadesWithItsSwipeOpacity) {
+  addCamera();
+  auto flag = std::make_shared<platform::Material>("Flag", platform::ShaderKind::Flag);
+  const Rgba red{0.9f, 0.1f, 0.1f};
+  flag->setMainColor(red);
+  auto& r = addBox(Vec3(0), flag);
+  r.outline = false;
+  const Rgba bg = platform::Camera::main()->background;
+  const struct {
+    float opacity;
+    Rgba expected;
+  } cases[] = {{1, red}, {0.5f, platform::lerp(bg, red, 0.5f)}, {0, bg}};
+  for (const auto& c : cases) {
+    flag->setFloat("_SwipeOpacity", c.opacity);
+    const auto frame = drawFrame();
+    SCOPED_TRACE(c.opacity);
+    EXPECT_COLOR_NEAR(frame.pixel(kWidth / 2, kHeight / 2), c.expected, 0.03f);
+  }
+}
+
+}  // namespace
+}  // namespace render_test
