@@ -24,7 +24,8 @@ void BM_ParticlesUpdate(benchmark::State& state) {
   ps.desc.sizeOverLifetime = {{0, 0.2f}, {1, 1}};
   ps.emit(static_cast<int>(state.range(0)));
   for (auto _ : state) ps.advance(1.0f / 60);
-  if (ps.particleCount() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("particles died");
+  if (ps.particleCount() != static_cast<std::size_t>(state.range(0)))
+    state.SkipWithError("particles died");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ParticlesUpdate)->Arg(5000);

@@ -19,12 +19,19 @@ void BM_TweenUpdate(benchmark::State& state) {
     SceneNode& node = engine.createNode("N");
     Tween t;
     switch (i % 4) {
-      case 0: t = Tweens::move(node, {1, 2, 3}, 1.5f); break;
-      case 1: t = Tweens::scale(node, 2.0f, 0.7f).setEase(Ease::OutBack); break;
-      case 2: t = Tweens::rotateLocal(node, {0, 90, 0}, 1.1f); break;
+      case 0:
+        t = Tweens::move(node, {1, 2, 3}, 1.5f);
+        break;
+      case 1:
+        t = Tweens::scale(node, 2.0f, 0.7f).setEase(Ease::OutBack);
+        break;
+      case 2:
+        t = Tweens::rotateLocal(node, {0, 90, 0}, 1.1f);
+        break;
       default: {
         float* v = &values[static_cast<std::size_t>(i)];
-        t = Tweens::floatTo(node, [v] { return *v; }, [v](float x) { *v = x; }, 8, 2);
+        t = Tweens::floatTo(
+            node, [v] { return *v; }, [v](float x) { *v = x; }, 8, 2);
       }
     }
     t.setLoops(-1, LoopMode::Yoyo);

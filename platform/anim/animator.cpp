@@ -65,7 +65,7 @@ struct Animator::Runtime {
     const AnimatorLayer* desc = nullptr;
     std::vector<State> states;
     std::vector<Transition> transitions;  // those leaving any state first, in order
-    std::vector<bool> mask;  // per bone; empty: every bone
+    std::vector<bool> mask;               // per bone; empty: every bone
     int current = -1, previous = -1;
     double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
     double fade = 1, fadeDuration = 0;
@@ -159,8 +159,8 @@ void Animator::describe(Fields<Animator>& f) {
     for (std::size_t i = 0; i < j.size(); ++i) {
       ctx.entry = outer + "[" + std::to_string(i) + "]";
       const Json& e = j[i];
-      if (!e.is_object() || !e.contains("state") || !e["state"].is_string() || !e.contains("type") ||
-          !e["type"].is_string()) {
+      if (!e.is_object() || !e.contains("state") || !e["state"].is_string() ||
+          !e.contains("type") || !e["type"].is_string()) {
         ctx.fail("expected {\"state\": name, \"type\": hook type, ...}, got " + e.dump());
         continue;
       }
@@ -169,7 +169,8 @@ void Animator::describe(Fields<Animator>& f) {
         ctx.fail("unknown state hook type '" + e["type"].get<std::string>() + "'");
         continue;
       }
-      if (auto hook = (*factory)(e, ctx)) a.hooks_.push_back({e["state"].get<std::string>(), std::move(hook)});
+      if (auto hook = (*factory)(e, ctx))
+        a.hooks_.push_back({e["state"].get<std::string>(), std::move(hook)});
     }
     ctx.entry = outer;
   });
@@ -197,7 +198,8 @@ void Animator::setController(AnimatorController controller) {
   controller_ = std::move(controller);
   Runtime& rt = *rt_;
   rt.params.clear();
-  for (const auto& p : controller_.parameters) rt.params.push_back({p.name, p.type, p.defaultValue});
+  for (const auto& p : controller_.parameters)
+    rt.params.push_back({p.name, p.type, p.defaultValue});
   rt.layers.clear();
   rt.bound = false;
   for (const AnimatorLayer& layerDesc : controller_.layers) {
@@ -264,7 +266,8 @@ void Animator::bindRig() {
   std::vector<SceneNode*> nodes;
   if (controller_.rig == RigKind::Humanoid) {
     // Depth first, first match: the model's own bones before any carried object's.
-    std::function<SceneNode*(SceneNode&, std::string_view)> search = [&](SceneNode& n, std::string_view name) -> SceneNode* {
+    std::function<SceneNode*(SceneNode&, std::string_view)> search =
+        [&](SceneNode& n, std::string_view name) -> SceneNode* {
       for (std::size_t i = 0; i < n.childCount(); ++i) {
         SceneNode& child = *n.child(i);
         if (child.name() == name) return &child;
@@ -309,45 +312,49 @@ SceneNode* Animator::bone(std::string_view name) const {
 namespace {
 const char* kindName(ParameterType t) {
   switch (t) {
-    case ParameterType::Float: return "float";
-    case ParameterType::Int: return "integer";
-    case ParameterType::Bool: return "bool";
-    case ParameterType::Trigger: return "trigger";
+    case ParameterType::Float:
+      return "float";
+    case ParameterType::Int:
+      return "integer";
+    case ParameterType::Bool:
+      return "bool";
+    case ParameterType::Trigger:
+      return "trigger";
   }
   return "";
 }
 }  // namespace
 
-#define FIND_PARAM(kind, onMissing)                                                          \
-  Runtime& rt = *rt_;                                                                        \
-  Runtime::Param* param = nullptr;                                                           \
-  for (auto& p : rt.params)                                                                  \
-    if (p.name == name && p.type == kind) param = &p;                                        \
-  if (!param) {                                                                              \
-    if (rt.warned.insert(std::string(name)).second)                                          \
-      Log::warning("animator on '" + node().name() + "': no " + kindName(kind) +             \
-                   " parameter '" + std::string(name) + "'");                                \
-    onMissing;                                                                               \
+#define FIND_PARAM(kind, onMissing)                                                               \
+  Runtime& rt = *rt_;                                                                             \
+  Runtime::Param* param = nullptr;                                                                \
+  for (auto& p : rt.params)                                                                       \
+    if (p.name == name && p.type == kind) param = &p;                                             \
+  if (!param) {                                                                                   \
+    if (rt.warned.insert(std::string(name)).second)                                               \
+      Log::warning("animator on '" + node().name() + "': no " + kindName(kind) + " parameter '" + \
+                   std::string(name) + "'");                                                      \
+    onMissing;                                                                                    \
   }
 
 void Animator::setFloat(std::string_view name, float value) {
-  FIND_PARAM(ParameterType::Float, return);
+  FIND_PARAM(ParameterType::Float, return );
   param->value = value;
 }
 void Animator::setInteger(std::string_view name, int value) {
-  FIND_PARAM(ParameterType::Int, return);
+  FIND_PARAM(ParameterType::Int, return );
   param->value = static_cast<float>(value);
 }
 void Animator::setBool(std::string_view name, bool value) {
-  FIND_PARAM(ParameterType::Bool, return);
+  FIND_PARAM(ParameterType::Bool, return );
   param->value = value ? 1.0f : 0.0f;
 }
 void Animator::setTrigger(std::string_view name) {
-  FIND_PARAM(ParameterType::Trigger, return);
+  FIND_PARAM(ParameterType::Trigger, return );
   param->value = 1;
 }
 void Animator::resetTrigger(std::string_view name) {
-  FIND_PARAM(ParameterType::Trigger, return);
+  FIND_PARAM(ParameterType::Trigger, return );
   param->value = 0;
 }
 float Animator::getFloat(std::string_view name) const {
@@ -355,7 +362,8 @@ float Animator::getFloat(std::string_view name) const {
   for (auto& p : rt.params)
     if (p.name == name && p.type == ParameterType::Float) return p.value;
   if (rt.warned.insert(std::string(name)).second)
-    Log::warning("animator on '" + node().name() + "': no float parameter '" + std::string(name) + "'");
+    Log::warning("animator on '" + node().name() + "': no float parameter '" + std::string(name) +
+                 "'");
   return 0.0f;
 }
 int Animator::getInteger(std::string_view name) const {
@@ -363,7 +371,8 @@ int Animator::getInteger(std::string_view name) const {
   for (auto& p : rt.params)
     if (p.name == name && p.type == ParameterType::Int) return static_cast<int>(p.value);
   if (rt.warned.insert(std::string(name)).second)
-    Log::warning("animator on '" + node().name() + "': no integer parameter '" + std::string(name) + "'");
+    Log::warning("animator on '" + node().name() + "': no integer parameter '" + std::string(name) +
+                 "'");
   return 0;
 }
 bool Animator::getBool(std::string_view name) const {
@@ -372,7 +381,8 @@ bool Animator::getBool(std::string_view name) const {
     if (p.name == name && (p.type == ParameterType::Bool || p.type == ParameterType::Trigger))
       return p.value != 0;
   if (rt.warned.insert(std::string(name)).second)
-    Log::warning("animator on '" + node().name() + "': no bool parameter '" + std::string(name) + "'");
+    Log::warning("animator on '" + node().name() + "': no bool parameter '" + std::string(name) +
+                 "'");
   return false;
 }
 #undef FIND_PARAM
@@ -389,7 +399,7 @@ std::string_view Animator::currentState(std::size_t layer) const {
   if (l.current < 0) {
     const AnimatorLayer& d = *l.desc;
     return d.defaultState.empty() && !d.states.empty() ? std::string_view(d.states.front().name)
-                                                        : std::string_view(d.defaultState);
+                                                       : std::string_view(d.defaultState);
   }
   return l.states[static_cast<std::size_t>(l.current)].desc->name;
 }
@@ -430,7 +440,8 @@ void Animator::update(float seconds) {
   rt.events.clear();
   for (const std::string& name : events) {
     std::vector<Ref<Component>> receivers;
-    for (std::size_t i = 0; i < node().componentCount(); ++i) receivers.emplace_back(&node().componentAt(i));
+    for (std::size_t i = 0; i < node().componentCount(); ++i)
+      receivers.emplace_back(&node().componentAt(i));
     for (auto& r : receivers)
       if (Component* c = r.get()) ComponentEvents::animationEvent(*c, name);
   }
@@ -469,12 +480,24 @@ void Animator::step(float dt) {
         for (const Runtime::Condition& c : t.conditions) {
           const float v = c.param >= 0 ? rt.params[static_cast<std::size_t>(c.param)].value : 0;
           switch (c.mode) {
-            case ConditionMode::If: holds = v != 0; break;
-            case ConditionMode::IfNot: holds = v == 0; break;
-            case ConditionMode::Greater: holds = v > c.threshold; break;
-            case ConditionMode::Less: holds = v < c.threshold; break;
-            case ConditionMode::Equals: holds = v == c.threshold; break;
-            case ConditionMode::NotEqual: holds = v != c.threshold; break;
+            case ConditionMode::If:
+              holds = v != 0;
+              break;
+            case ConditionMode::IfNot:
+              holds = v == 0;
+              break;
+            case ConditionMode::Greater:
+              holds = v > c.threshold;
+              break;
+            case ConditionMode::Less:
+              holds = v < c.threshold;
+              break;
+            case ConditionMode::Equals:
+              holds = v == c.threshold;
+              break;
+            case ConditionMode::NotEqual:
+              holds = v != c.threshold;
+              break;
           }
           if (!holds) break;
         }
@@ -485,7 +508,8 @@ void Animator::step(float dt) {
       }
       if (chosen) {
         for (const Runtime::Condition& c : chosen->conditions)
-          if (c.param >= 0 && rt.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
+          if (c.param >= 0 &&
+              rt.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
             rt.params[static_cast<std::size_t>(c.param)].value = 0;  // used up
         const int target = chosen->to;
         const float duration = chosen->duration;
@@ -513,7 +537,8 @@ void Animator::step(float dt) {
     const double n0 = before / curLength, n1 = layer.time / curLength;
     const AnimationClip* dominant = cur.clip;
     if (!dominant && !cur.motions.empty()) {
-      const Pair p = blendPair(cur.thresholds, cur.blendParam >= 0 ? rt.params[std::size_t(cur.blendParam)].value : 0);
+      const Pair p = blendPair(
+          cur.thresholds, cur.blendParam >= 0 ? rt.params[std::size_t(cur.blendParam)].value : 0);
       dominant = cur.motions[p.u < 0.5f ? p.first : p.second];
     }
     if (dominant) {
@@ -527,12 +552,15 @@ void Animator::step(float dt) {
           rt.events.push_back(e.name);
         }
       }
-      if (li == 0) root += (rootAt(*dominant, n1) - rootAt(*dominant, n0)) * static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
+      if (li == 0)
+        root += (rootAt(*dominant, n1) - rootAt(*dominant, n0)) *
+                static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
     }
     if (layer.previous >= 0) {
       Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
       layer.previousTime += dt * std::max(0.0f, prev.desc->speed);
-      layer.fade = layer.fadeDuration > 0 ? std::min(1.0, layer.fade + dt / layer.fadeDuration) : 1.0;
+      layer.fade =
+          layer.fadeDuration > 0 ? std::min(1.0, layer.fade + dt / layer.fadeDuration) : 1.0;
       if (layer.fade >= 1) {
         layer.previous = -1;
         callHooks(prev, false);
@@ -549,7 +577,8 @@ void Animator::step(float dt) {
       if (s.clip->sample) s.clip->sample(clipTime(*s.clip, n), out);
       return;
     }
-    const Pair p = blendPair(s.thresholds, s.blendParam >= 0 ? rt.params[std::size_t(s.blendParam)].value : 0);
+    const Pair p =
+        blendPair(s.thresholds, s.blendParam >= 0 ? rt.params[std::size_t(s.blendParam)].value : 0);
     const AnimationClip& first = *s.motions[p.first];
     if (first.sample) first.sample(clipTime(first, n), out);
     if (p.u <= 0 || p.first == p.second) return;

@@ -64,7 +64,7 @@ class Animator : public Component {
   void setFloat(std::string_view name, float value);
   void setInteger(std::string_view name, int value);
   void setBool(std::string_view name, bool value);
-  void setTrigger(std::string_view name);    // stays set until a transition uses it
+  void setTrigger(std::string_view name);  // stays set until a transition uses it
   void resetTrigger(std::string_view name);
   float getFloat(std::string_view name) const;
   int getInteger(std::string_view name) const;
@@ -77,7 +77,8 @@ class Animator : public Component {
   // The state each layer is in (the destination of a running cross-fade).
   std::string_view currentState(std::size_t layer = 0) const;
   bool isInTransition(std::size_t layer = 0) const;
-  float normalizedTime(std::size_t layer = 0) const;  // loops counted (1.5: half way through the second)
+  float normalizedTime(
+      std::size_t layer = 0) const;  // loops counted (1.5: half way through the second)
 
   // Attaches a hook to every state of that name (in any layer).
   void addStateHook(std::string_view state, std::unique_ptr<AnimatorStateHook> hook);

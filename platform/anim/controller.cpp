@@ -100,7 +100,8 @@ std::vector<std::string> AnimatorController::problems() const {
         const bool flag = p->type == ParameterType::Bool || p->type == ParameterType::Trigger;
         const bool flagMode = c.mode == ConditionMode::If || c.mode == ConditionMode::IfNot;
         if (flag != flagMode)
-          out.push_back(where + "a transition tests '" + c.parameter + "' in a way its kind has not");
+          out.push_back(where + "a transition tests '" + c.parameter +
+                        "' in a way its kind has not");
       }
     }
   }

@@ -32,10 +32,10 @@ struct AnimatorCondition {
 };
 
 struct AnimatorTransition {
-  std::string from;          // a state of the layer, or "Any"
+  std::string from;  // a state of the layer, or "Any"
   std::string to;
   std::vector<AnimatorCondition> conditions;  // all must hold; the triggers among them are used up
-  float duration = 0.15f;    // [Units: s] [Limit: >= 0] cross-fade
+  float duration = 0.15f;                     // [Units: s] [Limit: >= 0] cross-fade
   // [Limit: < 0 none] the source state's normalised time (loops counted) it waits for; a
   // transition without conditions waits for 1 (the end of its clip).
   float exitTime = -1;
@@ -54,7 +54,7 @@ struct AnimatorState {
   std::string clip;            // one clip; or, with motions, a blend:
   std::string blendParameter;  // a float parameter choosing between the motions by threshold
   std::vector<BlendMotion> motions;
-  float speed = 1;             // [Limit: >= 0]
+  float speed = 1;  // [Limit: >= 0]
   // A state with neither clip nor motions poses nothing (an empty state of an upper layer).
   bool empty() const { return clip.empty() && motions.empty(); }
   static void describe(Fields<AnimatorState>& f);

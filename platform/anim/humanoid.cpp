@@ -165,8 +165,10 @@ void finalLanding(float t, Bones& b) {
   at(b, HumanBone::LegR).rotation = at(b, HumanBone::LegR).rotation * euler(-45 * land);
   at(b, HumanBone::ShinL).rotation = at(b, HumanBone::ShinL).rotation * euler(80 * land);
   at(b, HumanBone::ShinR).rotation = at(b, HumanBone::ShinR).rotation * euler(80 * land);
-  at(b, HumanBone::ArmL).rotation = at(b, HumanBone::ArmL).rotation * euler(0, 0, -60 * land - 140 * rise);
-  at(b, HumanBone::ArmR).rotation = at(b, HumanBone::ArmR).rotation * euler(0, 0, 60 * land + 140 * rise);
+  at(b, HumanBone::ArmL).rotation =
+      at(b, HumanBone::ArmL).rotation * euler(0, 0, -60 * land - 140 * rise);
+  at(b, HumanBone::ArmR).rotation =
+      at(b, HumanBone::ArmR).rotation * euler(0, 0, 60 * land + 140 * rise);
 }
 Vec3 finalLandingRoot(float t) { return {0, 0, 0.6f * ramp(t, 0.0f, kTouchDown)}; }
 
@@ -199,7 +201,8 @@ void balloonFloat(float t, Bones& b) {
 }
 constexpr float kPopLength = 0.35f;
 void balloonPop(float t, Bones& b) {
-  const float s = t < 0.15f ? 1 + 0.3f * (t / 0.15f) : std::max(0.0f, 1.3f * (1 - (t - 0.15f) / 0.2f));
+  const float s =
+      t < 0.15f ? 1 + 0.3f * (t / 0.15f) : std::max(0.0f, 1.3f * (1 - (t - 0.15f) / 0.2f));
   for (BonePose& p : b) p.scale = Vec3(s);
 }
 void balloonPopped(float, Bones& b) {
@@ -275,11 +278,10 @@ AnimatorController humanoidController() {
   AnimatorController c;
   c.rig = RigKind::Humanoid;
   using P = ParameterType;
-  c.parameters = {{"NormalizedSpeed", P::Float, 0}, {"DanceType", P::Float, 0},
-                  {"CustomIdleType", P::Float, 0},  {"Jump", P::Trigger, 0},
-                  {"Dance", P::Trigger, 0},         {"IsGrounded", P::Bool, 1},
-                  {"IdleStart", P::Bool, 1},        {"Slide", P::Bool, 0},
-                  {"IsHolding", P::Bool, 0}};
+  c.parameters = {
+      {"NormalizedSpeed", P::Float, 0}, {"DanceType", P::Float, 0}, {"CustomIdleType", P::Float, 0},
+      {"Jump", P::Trigger, 0},          {"Dance", P::Trigger, 0},   {"IsGrounded", P::Bool, 1},
+      {"IdleStart", P::Bool, 1},        {"Slide", P::Bool, 0},      {"IsHolding", P::Bool, 0}};
   AnimatorLayer base;
   base.name = "Base";
   base.defaultState = "IdleStart";
@@ -329,8 +331,7 @@ AnimatorController balloonGroupController() {
   layer.defaultState = "Float";
   layer.states = {single("Float", "Balloon.Float"), single("Pop", "Balloon.Pop"),
                   single("Popped", "Balloon.Popped")};
-  layer.transitions = {when("Float", "Pop", {is("Pop")}, 0),
-                       when("Pop", "Popped", {}, 0, 1)};
+  layer.transitions = {when("Float", "Pop", {is("Pop")}, 0), when("Pop", "Popped", {}, 0, 1)};
   c.layers = {layer};
   return c;
 }

@@ -30,11 +30,23 @@
 
 namespace platform {
 
-enum class HumanBone { Hips, Spine, Head, ArmL, ForearmL, ArmR, ForearmR, LegL, ShinL, LegR, ShinR };
+enum class HumanBone {
+  Hips,
+  Spine,
+  Head,
+  ArmL,
+  ForearmL,
+  ArmR,
+  ForearmR,
+  LegL,
+  ShinL,
+  LegR,
+  ShinR
+};
 constexpr std::size_t kHumanBoneCount = 11;
 constexpr std::array<std::string_view, kHumanBoneCount> kHumanBoneNames = {
-    "Hips", "Spine", "Head", "Arm.L", "Forearm.L", "Arm.R", "Forearm.R",
-    "Leg.L", "Shin.L", "Leg.R", "Shin.R"};
+    "Hips",      "Spine", "Head",   "Arm.L", "Forearm.L", "Arm.R",
+    "Forearm.R", "Leg.L", "Shin.L", "Leg.R", "Shin.R"};
 
 constexpr std::string_view kFinalLandingEvent = "OnFinishLineFinalLanding";
 

@@ -5,6 +5,8 @@
 
 namespace platform {
 
-void registerAnimationComponents(ComponentRegistry& registry) { registry.add<Animator>("Animator"); }
+void registerAnimationComponents(ComponentRegistry& registry) {
+  registry.add<Animator>("Animator");
+}
 
 }  // namespace platform

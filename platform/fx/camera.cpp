@@ -22,7 +22,8 @@ void VirtualCamera::describe(Fields<VirtualCamera>& f) {
   f.add("lookAtOffset", &VirtualCamera::lookAtOffset);
   f.add("fieldOfView", [](VirtualCamera& c, const Json& j, LoadContext& ctx) {
     FieldCodec<float>::read(j, c.fieldOfView, ctx);
-    if (!(c.fieldOfView >= 1 && c.fieldOfView <= 179)) ctx.fail("fieldOfView must be 1 to 179 degrees");
+    if (!(c.fieldOfView >= 1 && c.fieldOfView <= 179))
+      ctx.fail("fieldOfView must be 1 to 179 degrees");
   });
   f.add("priority", &VirtualCamera::priority);
   f.add("followDamping", &VirtualCamera::followDamping);
@@ -67,11 +68,13 @@ void VirtualCamera::updatePose(float dt) {
     // Exponential smoothing with the given time constants.
     if (followDamping > 0 && follow)
       position = lerp(self.position(), position, 1 - std::exp(-dt / followDamping));
-    if (lookDamping > 0 && lookAt) rotation = slerp(self.rotation(), rotation, 1 - std::exp(-dt / lookDamping));
+    if (lookDamping > 0 && lookAt)
+      rotation = slerp(self.rotation(), rotation, 1 - std::exp(-dt / lookDamping));
   }
   snapped_ = true;
   // Only on a change: a still camera leaves its node's pose (and its pose version) alone.
-  if (position != self.position() || rotation != self.rotation()) self.setPositionAndRotation(position, rotation);
+  if (position != self.position() || rotation != self.rotation())
+    self.setPositionAndRotation(position, rotation);
 }
 
 void CameraBrain::describe(Fields<CameraBrain>& f) {
@@ -115,7 +118,8 @@ void CameraBrain::update(VirtualCamera* best, float scaledDt, float realDt) {
   CameraPose target = live->pose();
   if (blending_) {
     blendElapsed_ += dt;
-    if (VirtualCamera* from = from_.get(); from && from->isActiveAndEnabled()) fromPose_ = from->pose();
+    if (VirtualCamera* from = from_.get(); from && from->isActiveAndEnabled())
+      fromPose_ = from->pose();
     if (blendElapsed_ >= blendTime) {
       blending_ = false;
       from_ = nullptr;
@@ -131,10 +135,12 @@ void CameraBrain::update(VirtualCamera* best, float scaledDt, float realDt) {
     self.setPositionAndRotation(pose_.position, pose_.rotation);
 }
 
-// ---- The system -----------------------------------------------------------------------------------
+// ---- The system
+// -----------------------------------------------------------------------------------
 
 void CameraSystem::add(VirtualCamera& camera) {
-  if (std::find(cameras_.begin(), cameras_.end(), &camera) == cameras_.end()) cameras_.push_back(&camera);
+  if (std::find(cameras_.begin(), cameras_.end(), &camera) == cameras_.end())
+    cameras_.push_back(&camera);
 }
 void CameraSystem::remove(VirtualCamera& camera) { std::erase(cameras_, &camera); }
 void CameraSystem::add(CameraBrain& brain) {

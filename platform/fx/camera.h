@@ -28,15 +28,15 @@ struct CameraPose {
 
 class VirtualCamera : public Component {
  public:
-  Ref<SceneNode> follow;              // empty: the camera stays where its node is
-  Vec3 followOffset{0, 3, -6};        // [Units: wu]
+  Ref<SceneNode> follow;        // empty: the camera stays where its node is
+  Vec3 followOffset{0, 3, -6};  // [Units: wu]
   OffsetSpace offsetSpace = OffsetSpace::TargetYaw;
-  Ref<SceneNode> lookAt;              // empty: the node's own rotation
-  Vec3 lookAtOffset{0};               // [Units: wu] world axes, added to the look-at point
-  float fieldOfView = 60;             // [Units: degrees] [Limit: 1..179]
-  int priority = 10;                  // the highest active one is live
-  float followDamping = 0;            // [Units: s] time constant of the position; 0: rigid
-  float lookDamping = 0;              // [Units: s] time constant of the rotation; 0: rigid
+  Ref<SceneNode> lookAt;    // empty: the node's own rotation
+  Vec3 lookAtOffset{0};     // [Units: wu] world axes, added to the look-at point
+  float fieldOfView = 60;   // [Units: degrees] [Limit: 1..179]
+  int priority = 10;        // the highest active one is live
+  float followDamping = 0;  // [Units: s] time constant of the position; 0: rigid
+  float lookDamping = 0;    // [Units: s] time constant of the rotation; 0: rigid
 
   static void describe(Fields<VirtualCamera>& f);
 
@@ -59,9 +59,9 @@ class VirtualCamera : public Component {
 
 class CameraBrain : public Component {
  public:
-  float blendTime = 0.8f;             // [Units: s] [Limit: >= 0] 0 cuts
+  float blendTime = 0.8f;  // [Units: s] [Limit: >= 0] 0 cuts
   Ease blendEase = Ease::InOutSine;
-  bool ignoreTimeScale = false;       // true: blends in real time
+  bool ignoreTimeScale = false;  // true: blends in real time
 
   static void describe(Fields<CameraBrain>& f);
 

@@ -113,7 +113,8 @@ void FeedbackSystem::fire(const Pending& p) {
     case FeedbackKind::PropertyFade: {
       SceneNode* target = f.target.get();
       Component* owner = nullptr;
-      FloatProperty property = target ? findFloatProperty(*target, f.property, &owner) : FloatProperty{};
+      FloatProperty property =
+          target ? findFloatProperty(*target, f.property, &owner) : FloatProperty{};
       if (!property) {
         Log::warning("feedback set '" + set->node().name() + "': " +
                      (target ? "node '" + target->name() + "' has no property '" + f.property + "'"
@@ -158,8 +159,9 @@ void FeedbackSystem::afterLateSteps() {
 
   if (fade_.active) {
     fade_.elapsed += fadeRealTime_ ? real : scaled;
-    const float t =
-        fade_.duration > 0 ? static_cast<float>(std::min(1.0, fade_.elapsed / fade_.duration)) : 1.0f;
+    const float t = fade_.duration > 0
+                        ? static_cast<float>(std::min(1.0, fade_.elapsed / fade_.duration))
+                        : 1.0f;
     fade_.coverage = fadeFrom_ + (fadeTo_ - fadeFrom_) * evaluateEase(fadeEase_, t);
     if (t >= 1) fade_.active = false;
   }

@@ -22,9 +22,9 @@ enum class FadeDirection { In, Out };
 
 struct Feedback {
   FeedbackKind kind = FeedbackKind::Fade;
-  float delay = 0;        // [Units: s] after the set is played
-  float duration = 1;     // [Units: s] [Limit: >= 0]
-  bool realTime = true;   // timing in real time (goes on at any time scale)
+  float delay = 0;       // [Units: s] after the set is played
+  float duration = 1;    // [Units: s] [Limit: >= 0]
+  bool realTime = true;  // timing in real time (goes on at any time scale)
   // Fade: a circular wipe centred on the play position.
   FadeDirection direction = FadeDirection::In;
   Ease ease = Ease::InOutQuad;
@@ -67,8 +67,8 @@ struct ScreenFade {
   float coverage = 0;   // 0..1, eased
   bool active = false;  // moving now
   FadeDirection direction = FadeDirection::In;
-  float duration = 0;   // [Units: s] of the fade that is or was running
-  double elapsed = 0;   // [Units: s] summed in double: sixty 1/60 s frames make 1 s
+  float duration = 0;  // [Units: s] of the fade that is or was running
+  double elapsed = 0;  // [Units: s] summed in double: sixty 1/60 s frames make 1 s
 };
 
 // Runs the played feedbacks and holds the screen fade and the slow motion; advanced after the
@@ -105,7 +105,7 @@ class FeedbackSystem final : public EngineSystem {
   struct Slow {
     bool active = false;
     const void* owner = nullptr;
-    double left = 0;       // [Units: s]
+    double left = 0;  // [Units: s]
     bool realTime = true;
     float applied = 1, restore = 1;
   } slow_;

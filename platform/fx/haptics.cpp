@@ -13,6 +13,8 @@ void Haptics::play(HapticType type) {
 }
 const std::vector<HapticType>& Haptics::played() { return g_played; }
 void Haptics::clearRecord() { g_played.clear(); }
-void Haptics::setDevicePlayer(std::function<void(HapticType)> player) { g_device = std::move(player); }
+void Haptics::setDevicePlayer(std::function<void(HapticType)> player) {
+  g_device = std::move(player);
+}
 
 }  // namespace platform

@@ -15,7 +15,8 @@ void FieldCodec<MinMax>::read(const Json& j, MinMax& v, LoadContext& ctx) {
     return;
   }
   float pair[2];
-  if (!j.is_array() || j.size() != 2) return ctx.fail("expected a number or [min, max], got " + j.dump());
+  if (!j.is_array() || j.size() != 2)
+    return ctx.fail("expected a number or [min, max], got " + j.dump());
   if (!readFloats(j, pair, 2, ctx)) return;
   if (pair[0] > pair[1]) return ctx.fail("min is above max: " + j.dump());
   v = {pair[0], pair[1]};
@@ -180,7 +181,9 @@ void ParticleSystem::spawn(int count) {
     RandomGenerator& r = random_;
     Vec3 local(0), dir(0, 1, 0);
     switch (desc.shape) {
-      case EmitterShape::Point: dir = r.onUnitSphere(); break;
+      case EmitterShape::Point:
+        dir = r.onUnitSphere();
+        break;
       case EmitterShape::Sphere:
         dir = r.onUnitSphere();
         local = dir * (radius * r.value());
@@ -205,7 +208,8 @@ void ParticleSystem::spawn(int count) {
         break;
       }
       case EmitterShape::Box:
-        local = Vec3(r.range(-0.5f, 0.5f), r.range(-0.5f, 0.5f), r.range(-0.5f, 0.5f)) * desc.shapeBox;
+        local =
+            Vec3(r.range(-0.5f, 0.5f), r.range(-0.5f, 0.5f), r.range(-0.5f, 0.5f)) * desc.shapeBox;
         break;
     }
     Particle p;
@@ -220,8 +224,9 @@ void ParticleSystem::spawn(int count) {
                              r.range(0, static_cast<std::int32_t>(desc.startColors.size())))];
     p.position = world ? self.transformPoint(local) : local;
     p.velocity = (world ? self.transformDirection(dir) : dir) * speed;
-    p.color = desc.colorOverLifetime.empty() ? p.startColor
-                                             : multiply(p.startColor, sampleColor(desc.colorOverLifetime, 0));
+    p.color = desc.colorOverLifetime.empty()
+                  ? p.startColor
+                  : multiply(p.startColor, sampleColor(desc.colorOverLifetime, 0));
     p.size = desc.sizeOverLifetime.empty() ? p.startSize
                                            : p.startSize * sampleFloat(desc.sizeOverLifetime, 0);
     particles_.push_back(p);

@@ -35,10 +35,10 @@ struct FloatKey {
   static void describe(Fields<FloatKey>& f);
 };
 struct ParticleBurst {
-  float time = 0;        // [Units: s] into each cycle
-  int count = 10;        // [Limit: >= 0]
-  int cycles = 1;        // [Limit: >= 1] repeats
-  float interval = 0.1f; // [Units: s] between repeats
+  float time = 0;         // [Units: s] into each cycle
+  int count = 10;         // [Limit: >= 0]
+  int cycles = 1;         // [Limit: >= 1] repeats
+  float interval = 0.1f;  // [Units: s] between repeats
   static void describe(Fields<ParticleBurst>& f);
 };
 
@@ -56,52 +56,54 @@ PLATFORM_ENUM_NAMES(platform::SimulationSpace, {platform::SimulationSpace::Local
 PLATFORM_ENUM_NAMES(platform::EmitterShape, {platform::EmitterShape::Point, "Point"},
                     {platform::EmitterShape::Sphere, "Sphere"},
                     {platform::EmitterShape::Hemisphere, "Hemisphere"},
-                    {platform::EmitterShape::Cone, "Cone"}, {platform::EmitterShape::Circle, "Circle"},
+                    {platform::EmitterShape::Cone, "Cone"},
+                    {platform::EmitterShape::Circle, "Circle"},
                     {platform::EmitterShape::Box, "Box"});
 PLATFORM_ENUM_NAMES(platform::ParticleLook, {platform::ParticleLook::SoftCircle, "SoftCircle"},
                     {platform::ParticleLook::Confetti, "Confetti"},
-                    {platform::ParticleLook::Spark, "Spark"}, {platform::ParticleLook::Emoji, "Emoji"});
+                    {platform::ParticleLook::Spark, "Spark"},
+                    {platform::ParticleLook::Emoji, "Emoji"});
 
 namespace platform {
 
 // What a particle system is made of; scene files set these fields directly on the component.
 struct ParticleSystemDesc {
-  float duration = 5;              // [Units: s] [Limit: > 0] one emission cycle
-  bool looping = true;             // false: one cycle, then the system ends with its particles
-  bool playOnEnable = true;        // starts whenever its node becomes active
-  float startDelay = 0;            // [Units: s] before the first cycle
-  MinMax startLifetime{5, 5};      // [Units: s]
-  MinMax startSpeed{5, 5};         // [Units: wu/s]
-  MinMax startSize{1, 1};          // [Units: wu]
-  MinMax startRotation{0, 0};      // [Units: degrees]
-  MinMax angularVelocity{0, 0};    // [Units: degrees/s]
+  float duration = 5;            // [Units: s] [Limit: > 0] one emission cycle
+  bool looping = true;           // false: one cycle, then the system ends with its particles
+  bool playOnEnable = true;      // starts whenever its node becomes active
+  float startDelay = 0;          // [Units: s] before the first cycle
+  MinMax startLifetime{5, 5};    // [Units: s]
+  MinMax startSpeed{5, 5};       // [Units: wu/s]
+  MinMax startSize{1, 1};        // [Units: wu]
+  MinMax startRotation{0, 0};    // [Units: degrees]
+  MinMax angularVelocity{0, 0};  // [Units: degrees/s]
   std::vector<Rgba> startColors{Rgba::white()};  // one is picked per particle
-  float gravity = 0;               // multiplier of 9.81 wu/s² downwards (world)
-  float drag = 0;                  // [Units: 1/s] [Limit: >= 0] speed lost per second
-  std::vector<ColorKey> colorOverLifetime;  // multiplies the start colour; empty: none
-  std::vector<FloatKey> sizeOverLifetime;   // multiplies the start size; empty: none
-  int maxParticles = 1000;         // [Limit: >= 0] emission beyond it is dropped
+  float gravity = 0;                             // multiplier of 9.81 wu/s² downwards (world)
+  float drag = 0;                                // [Units: 1/s] [Limit: >= 0] speed lost per second
+  std::vector<ColorKey> colorOverLifetime;       // multiplies the start colour; empty: none
+  std::vector<FloatKey> sizeOverLifetime;        // multiplies the start size; empty: none
+  int maxParticles = 1000;                       // [Limit: >= 0] emission beyond it is dropped
   SimulationSpace space = SimulationSpace::Local;
-  float rateOverTime = 10;         // [Units: particles/s] [Limit: >= 0]
+  float rateOverTime = 10;  // [Units: particles/s] [Limit: >= 0]
   std::vector<ParticleBurst> bursts;
   EmitterShape shape = EmitterShape::Cone;
-  float shapeRadius = 1;           // [Units: wu]
-  float shapeAngle = 25;           // [Units: degrees] cone half-angle
-  Vec3 shapeBox{1, 1, 1};          // [Units: wu] box size
+  float shapeRadius = 1;   // [Units: wu]
+  float shapeAngle = 25;   // [Units: degrees] cone half-angle
+  Vec3 shapeBox{1, 1, 1};  // [Units: wu] box size
   ParticleLook look = ParticleLook::SoftCircle;
-  int spriteIndex = 0;             // which emoji, for ParticleLook::Emoji
-  bool unscaledTime = false;       // true: runs in real time (through pauses)
-  int randomSeed = 0;              // 0: a seed of its own from the component id
+  int spriteIndex = 0;        // which emoji, for ParticleLook::Emoji
+  bool unscaledTime = false;  // true: runs in real time (through pauses)
+  int randomSeed = 0;         // 0: a seed of its own from the component id
 
   static void describe(Fields<ParticleSystemDesc>& f);
 };
 
 struct Particle {
-  Vec3 position{0};   // in the simulation space (world, or the system node's local space)
+  Vec3 position{0};  // in the simulation space (world, or the system node's local space)
   Vec3 velocity{0};
-  Rgba color;         // current: start colour times colour over lifetime
-  float size = 1;     // current
-  float rotation = 0; // [Units: degrees] current
+  Rgba color;          // current: start colour times colour over lifetime
+  float size = 1;      // current
+  float rotation = 0;  // [Units: degrees] current
   float angularVelocity = 0;
   float age = 0, lifetime = 1;  // [Units: s]
   Rgba startColor;

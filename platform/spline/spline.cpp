@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr int kStepsPerSegment = 32;  // dense points per segment for measuring the length
+constexpr int kStepsPerSegment = 32;     // dense points per segment for measuring the length
 constexpr std::size_t kBruteBelow = 64;  // ranges this small are searched directly
 
 // Centripetal Catmull-Rom (Barry and Goldman's form) between p1 and p2.
@@ -60,7 +60,8 @@ Spline::Spline(std::vector<Vec3> controlPoints, bool closed, int sampleCount) : 
     points_.pop_back();
   if (points_.empty()) return;
   if (points_.size() == 1) {
-    samples_.assign(static_cast<std::size_t>(std::max(sampleCount, 1)), {points_[0], axis::forward, 0});
+    samples_.assign(static_cast<std::size_t>(std::max(sampleCount, 1)),
+                    {points_[0], axis::forward, 0});
     for (std::size_t i = 0; i < samples_.size(); ++i)
       samples_[i].percent = samples_.size() > 1 ? double(i) / double(samples_.size() - 1) : 0.0;
     buildIndex();
@@ -136,7 +137,8 @@ void Spline::buildIndex() {
   };
   if (cellsFor(cell) > 16.0 * double(count))
     cell = std::max(cell, std::sqrt(std::max(size.x, 1e-3f) * std::max(size.y, 1e-3f) /
-                                    (16.0f * float(count))) * 1.01f);
+                                    (16.0f * float(count))) *
+                              1.01f);
   while (cellsFor(cell) > 16.0 * double(count) + 64) cell *= 1.5f;
   gridOrigin_ = lo;
   cellSize_ = cell;
@@ -181,7 +183,8 @@ int Spline::ranges(double from, double to, Range out[2]) const {
     return static_cast<std::uint32_t>(i);
   };
   auto lastAtOrBelow = [&](double p) {
-    long long i = std::clamp<long long>(static_cast<long long>(std::floor(p * divisions)), -1, count - 1);
+    long long i =
+        std::clamp<long long>(static_cast<long long>(std::floor(p * divisions)), -1, count - 1);
     while (i + 1 < count && percentOf(i + 1) <= p) ++i;
     while (i >= 0 && percentOf(i) > p) --i;
     return i;
@@ -323,7 +326,8 @@ void SplineComponent::describe(Fields<SplineComponent>& f) {
   f.add("closed", &SplineComponent::closed);
   f.add("sampleCount", [](SplineComponent& c, const Json& j, LoadContext& ctx) {
     FieldCodec<int>::read(j, c.sampleCount, ctx);
-    if (c.sampleCount < 0 || c.sampleCount == 1) ctx.fail("sampleCount must be 0 (automatic) or at least 2");
+    if (c.sampleCount < 0 || c.sampleCount == 1)
+      ctx.fail("sampleCount must be 0 (automatic) or at least 2");
   });
 }
 

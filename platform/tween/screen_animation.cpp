@@ -85,16 +85,22 @@ Rgba asColor(const TweenValue& v) {
 
 const char* propertyName(const TweenRecipe& r) {
   switch (r.property) {
-    case RecipeProperty::Alpha: return "alpha";
-    case RecipeProperty::Fill: return "fill";
-    case RecipeProperty::Color: return "color";
-    default: return r.propertyName.c_str();
+    case RecipeProperty::Alpha:
+      return "alpha";
+    case RecipeProperty::Fill:
+      return "fill";
+    case RecipeProperty::Color:
+      return "color";
+    default:
+      return r.propertyName.c_str();
   }
 }
 bool isFloat(RecipeProperty p) {
   return p == RecipeProperty::Alpha || p == RecipeProperty::Fill || p == RecipeProperty::Float;
 }
-bool isColor(RecipeProperty p) { return p == RecipeProperty::Color || p == RecipeProperty::NamedColor; }
+bool isColor(RecipeProperty p) {
+  return p == RecipeProperty::Color || p == RecipeProperty::NamedColor;
+}
 
 }  // namespace
 
@@ -110,8 +116,12 @@ ScreenAnimation::Rest& ScreenAnimation::restOf(const std::string& path, SceneNod
   return rest_.back();
 }
 
-void ScreenAnimation::playIntro(std::function<void()> onDone) { play(intro, std::move(onDone), true); }
-void ScreenAnimation::playExit(std::function<void()> onDone) { play(exit, std::move(onDone), false); }
+void ScreenAnimation::playIntro(std::function<void()> onDone) {
+  play(intro, std::move(onDone), true);
+}
+void ScreenAnimation::playExit(std::function<void()> onDone) {
+  play(exit, std::move(onDone), false);
+}
 
 void ScreenAnimation::stop() { running_.kill(); }
 
@@ -131,12 +141,14 @@ void ScreenAnimation::play(const std::vector<TweenRecipe>& set, std::function<vo
       if (!target) continue;
       Rest& rest = restOf(r.path, *target);
       const std::string name = propertyName(r);
-      if (isFloat(r.property) &&
-          std::none_of(rest.floats.begin(), rest.floats.end(), [&](auto& e) { return e.first == name; }))
-        if (FloatProperty p = findFloatProperty(*target, name, nullptr)) rest.floats.push_back({name, p.get()});
-      if (isColor(r.property) &&
-          std::none_of(rest.colors.begin(), rest.colors.end(), [&](auto& e) { return e.first == name; }))
-        if (ColorProperty p = findColorProperty(*target, name, nullptr)) rest.colors.push_back({name, p.get()});
+      if (isFloat(r.property) && std::none_of(rest.floats.begin(), rest.floats.end(),
+                                              [&](auto& e) { return e.first == name; }))
+        if (FloatProperty p = findFloatProperty(*target, name, nullptr))
+          rest.floats.push_back({name, p.get()});
+      if (isColor(r.property) && std::none_of(rest.colors.begin(), rest.colors.end(),
+                                              [&](auto& e) { return e.first == name; }))
+        if (ColorProperty p = findColorProperty(*target, name, nullptr))
+          rest.colors.push_back({name, p.get()});
     }
 
   Sequence seq = Tweens::sequence(*this);
@@ -163,20 +175,32 @@ Tween ScreenAnimation::start(const TweenRecipe& r, SceneNode& target, Rest& rest
   const float d = r.duration;
   switch (r.property) {
     case RecipeProperty::Scale: {
-      auto value = [&](const TweenValue& v) { return r.relative ? rest.scale * asScale(v) : asScale(v); };
-      if (r.punch) return r.to ? Tweens::punchScale(target, asScale(*r.to), d, r.vibrato, r.elasticity) : Tween();
+      auto value = [&](const TweenValue& v) {
+        return r.relative ? rest.scale * asScale(v) : asScale(v);
+      };
+      if (r.punch)
+        return r.to ? Tweens::punchScale(target, asScale(*r.to), d, r.vibrato, r.elasticity)
+                    : Tween();
       if (r.from) target.setLocalScale(value(*r.from));
       return Tweens::scale(target, r.to ? value(*r.to) : rest.scale, d);
     }
     case RecipeProperty::LocalPosition: {
-      auto value = [&](const TweenValue& v) { return r.relative ? rest.position + asOffset(v) : asOffset(v); };
-      if (r.punch) return r.to ? Tweens::punchPosition(target, asOffset(*r.to), d, r.vibrato, r.elasticity) : Tween();
+      auto value = [&](const TweenValue& v) {
+        return r.relative ? rest.position + asOffset(v) : asOffset(v);
+      };
+      if (r.punch)
+        return r.to ? Tweens::punchPosition(target, asOffset(*r.to), d, r.vibrato, r.elasticity)
+                    : Tween();
       if (r.from) target.setLocalPosition(value(*r.from));
       return Tweens::moveLocal(target, r.to ? value(*r.to) : rest.position, d);
     }
     case RecipeProperty::Rotation: {
-      auto value = [&](const TweenValue& v) { return r.relative ? rest.euler + asOffset(v) : asOffset(v); };
-      if (r.punch) return r.to ? Tweens::punchRotation(target, asOffset(*r.to), d, r.vibrato, r.elasticity) : Tween();
+      auto value = [&](const TweenValue& v) {
+        return r.relative ? rest.euler + asOffset(v) : asOffset(v);
+      };
+      if (r.punch)
+        return r.to ? Tweens::punchRotation(target, asOffset(*r.to), d, r.vibrato, r.elasticity)
+                    : Tween();
       // Euler angles as numbers, from the given angles when there are some, so that a spin of
       // -360 to 0 turns a whole circle.
       std::optional<Vec3> from;
@@ -189,14 +213,16 @@ Tween ScreenAnimation::start(const TweenRecipe& r, SceneNode& target, Rest& rest
           target, [n, from] { return from ? *from : n->localEulerAngles(); },
           [n](const Vec3& e) { n->setLocalEulerAngles(e); }, r.to ? value(*r.to) : rest.euler, d);
     }
-    default: break;
+    default:
+      break;
   }
   const std::string name = propertyName(r);
   Component* owner = nullptr;
   if (isFloat(r.property)) {
     FloatProperty p = findFloatProperty(target, name, &owner);
     if (!p) {
-      Log::warning("animation set on '" + node().name() + "': '" + target.name() + "' has no property '" + name + "'");
+      Log::warning("animation set on '" + node().name() + "': '" + target.name() +
+                   "' has no property '" + name + "'");
       return {};
     }
     float placed = p.get();
@@ -208,7 +234,8 @@ Tween ScreenAnimation::start(const TweenRecipe& r, SceneNode& target, Rest& rest
   }
   ColorProperty p = findColorProperty(target, name, &owner);
   if (!p) {
-    Log::warning("animation set on '" + node().name() + "': '" + target.name() + "' has no property '" + name + "'");
+    Log::warning("animation set on '" + node().name() + "': '" + target.name() +
+                 "' has no property '" + name + "'");
     return {};
   }
   Rgba placed = p.get();
@@ -221,7 +248,8 @@ Tween ScreenAnimation::start(const TweenRecipe& r, SceneNode& target, Rest& rest
 namespace {
 float durationOf(const std::vector<TweenRecipe>& set) {
   float end = 0;
-  for (const TweenRecipe& r : set) end = std::max(end, r.delay + r.duration * static_cast<float>(std::max(1, r.loops)));
+  for (const TweenRecipe& r : set)
+    end = std::max(end, r.delay + r.duration * static_cast<float>(std::max(1, r.loops)));
   return end;
 }
 }  // namespace
@@ -229,7 +257,8 @@ float durationOf(const std::vector<TweenRecipe>& set) {
 float ScreenAnimation::introDuration() const { return durationOf(intro); }
 float ScreenAnimation::exitDuration() const { return durationOf(exit); }
 
-// ---- Stars ----------------------------------------------------------------------------------------
+// ---- Stars
+// ----------------------------------------------------------------------------------------
 
 void StarReveal::describe(Fields<StarReveal>& f) {
   f.add("starCount", &StarReveal::starCount);

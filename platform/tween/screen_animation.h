@@ -33,19 +33,19 @@ struct FieldCodec<TweenValue> {
 enum class RecipeProperty { Scale, LocalPosition, Rotation, Alpha, Fill, Color, Float, NamedColor };
 
 struct TweenRecipe {
-  std::string path;                   // the node, below the set's node; empty: the node itself
+  std::string path;  // the node, below the set's node; empty: the node itself
   RecipeProperty property = RecipeProperty::Scale;
-  std::string propertyName;           // for Float and NamedColor
-  std::optional<TweenValue> from;     // set when the set starts; none: the value at the recipe's start
-  std::optional<TweenValue> to;       // none: the value as placed (before any set played)
-  bool relative = false;              // from and to are offsets from the value as placed
-  float duration = 0.3f;              // [Units: s] [Limit: >= 0]
-  float delay = 0;                    // [Units: s] after the set starts
+  std::string propertyName;        // for Float and NamedColor
+  std::optional<TweenValue> from;  // set when the set starts; none: the value at the recipe's start
+  std::optional<TweenValue> to;    // none: the value as placed (before any set played)
+  bool relative = false;           // from and to are offsets from the value as placed
+  float duration = 0.3f;           // [Units: s] [Limit: >= 0]
+  float delay = 0;                 // [Units: s] after the set starts
   Ease ease = kDefaultEase;
   float overshoot = kDefaultOvershoot;
-  int loops = 1;                      // [Limit: >= 1] sets always end
+  int loops = 1;  // [Limit: >= 1] sets always end
   LoopMode loopMode = LoopMode::Restart;
-  bool punch = false;                 // scale, position or rotation: a punch by `to`
+  bool punch = false;  // scale, position or rotation: a punch by `to`
   int vibrato = 10;
   float elasticity = 1;
   static void describe(Fields<TweenRecipe>& f);

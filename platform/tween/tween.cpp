@@ -36,33 +36,53 @@ float evaluateEase(Ease ease, float t, float s) {
   if (t >= 1) return 1;
   constexpr float halfPi = kPi / 2;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InSine: return 1 - std::cos(t * halfPi);
-    case Ease::OutSine: return std::sin(t * halfPi);
-    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-    case Ease::InQuart: return t * t * t * t;
-    case Ease::OutQuart: return 1 - std::pow(1 - t, 4.0f);
-    case Ease::InOutQuart: return t < 0.5f ? 8 * std::pow(t, 4.0f) : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
-    case Ease::InQuint: return std::pow(t, 5.0f);
-    case Ease::OutQuint: return 1 - std::pow(1 - t, 5.0f);
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return 1 - std::cos(t * halfPi);
+    case Ease::OutSine:
+      return std::sin(t * halfPi);
+    case Ease::InOutSine:
+      return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic:
+      return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InQuart:
+      return t * t * t * t;
+    case Ease::OutQuart:
+      return 1 - std::pow(1 - t, 4.0f);
+    case Ease::InOutQuart:
+      return t < 0.5f ? 8 * std::pow(t, 4.0f) : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+    case Ease::InQuint:
+      return std::pow(t, 5.0f);
+    case Ease::OutQuint:
+      return 1 - std::pow(1 - t, 5.0f);
     case Ease::InOutQuint:
       return t < 0.5f ? 16 * std::pow(t, 5.0f) : 1 - std::pow(-2 * t + 2, 5.0f) / 2;
-    case Ease::InExpo: return std::pow(2.0f, 10 * t - 10);
-    case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t);
+    case Ease::InExpo:
+      return std::pow(2.0f, 10 * t - 10);
+    case Ease::OutExpo:
+      return 1 - std::pow(2.0f, -10 * t);
     case Ease::InOutExpo:
       return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
-    case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
-    case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+    case Ease::InCirc:
+      return 1 - std::sqrt(1 - t * t);
+    case Ease::OutCirc:
+      return std::sqrt(1 - (t - 1) * (t - 1));
     case Ease::InOutCirc:
       return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
                       : (std::sqrt(1 - std::pow(-2 * t + 2, 2.0f)) + 1) / 2;
-    case Ease::InBack: return (s + 1) * t * t * t - s * t * t;
+    case Ease::InBack:
+      return (s + 1) * t * t * t - s * t * t;
     case Ease::OutBack: {
       const float u = t - 1;
       return 1 + (s + 1) * u * u * u + s * u * u;
@@ -85,8 +105,10 @@ float evaluateEase(Ease ease, float t, float s) {
       return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c)) / 2
                       : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c)) / 2 + 1;
     }
-    case Ease::InBounce: return 1 - outBounce(1 - t);
-    case Ease::OutBounce: return outBounce(t);
+    case Ease::InBounce:
+      return 1 - outBounce(1 - t);
+    case Ease::OutBounce:
+      return outBounce(t);
     case Ease::InOutBounce:
       return t < 0.5f ? (1 - outBounce(1 - 2 * t)) / 2 : (1 + outBounce(2 * t - 1)) / 2;
   }
@@ -129,11 +151,11 @@ float Tween::elapsed() const {
   return e ? static_cast<float>(e->position) : 0.0f;
 }
 
-#define WITH_ENTRY(body)                                          \
-  do {                                                            \
-    if (auto* e = system_ ? system_->find(handle_) : nullptr) {   \
-      body;                                                       \
-    }                                                             \
+#define WITH_ENTRY(body)                                        \
+  do {                                                          \
+    if (auto* e = system_ ? system_->find(handle_) : nullptr) { \
+      body;                                                     \
+    }                                                           \
   } while (0)
 
 Tween& Tween::setEase(Ease ease, float overshoot) {
@@ -191,7 +213,8 @@ Sequence& Sequence::appendInterval(float seconds) {
   return *this;
 }
 Sequence& Sequence::appendCallback(std::function<void()> callback) {
-  if (auto* e = system_ ? system_->find(handle_) : nullptr) return insertCallback(e->cursor, std::move(callback));
+  if (auto* e = system_ ? system_->find(handle_) : nullptr)
+    return insertCallback(e->cursor, std::move(callback));
   return *this;
 }
 Sequence& Sequence::join(const Tween& tween) {
@@ -344,9 +367,15 @@ class PunchDriver final : public TweenDriver {
   }
   void begin() override {
     switch (channel_) {
-      case Channel::Position: start_ = node_.localPosition(); break;
-      case Channel::Scale: start_ = node_.localScale(); break;
-      case Channel::Rotation: startRotation_ = node_.localRotation(); break;
+      case Channel::Position:
+        start_ = node_.localPosition();
+        break;
+      case Channel::Scale:
+        start_ = node_.localScale();
+        break;
+      case Channel::Rotation:
+        startRotation_ = node_.localRotation();
+        break;
     }
   }
   void apply(float p, Ease ease, float overshoot) override {
@@ -358,9 +387,15 @@ class PunchDriver final : public TweenDriver {
     const Vec3 a = i == 0 ? Vec3(0) : points_[i - 1];
     const Vec3 offset = a + (points_[i] - a) * evaluateEase(ease, t, overshoot);
     switch (channel_) {
-      case Channel::Position: node_.setLocalPosition(start_ + offset); break;
-      case Channel::Scale: node_.setLocalScale(start_ + offset); break;
-      case Channel::Rotation: node_.setLocalRotation(startRotation_ * fromEuler(offset)); break;
+      case Channel::Position:
+        node_.setLocalPosition(start_ + offset);
+        break;
+      case Channel::Scale:
+        node_.setLocalScale(start_ + offset);
+        break;
+      case Channel::Rotation:
+        node_.setLocalRotation(startRotation_ * fromEuler(offset));
+        break;
     }
   }
 
@@ -378,15 +413,15 @@ Tween make(const TweenTarget& target, Get get, Set set, T end, float duration) {
   TweenSystem* sys = currentSystem();
   if (!sys) return {};
   auto driver = std::make_unique<ValueDriver<T, Mix>>(std::move(get), std::move(set), end);
-  return TweenSystem::wrap(sys, sys->create(TweenSystem::Kind::Value, std::move(driver), target,
-                                             duration));
+  return TweenSystem::wrap(
+      sys, sys->create(TweenSystem::Kind::Value, std::move(driver), target, duration));
 }
 
 Tween makeDriven(const TweenTarget& target, std::unique_ptr<TweenDriver> driver, float duration) {
   TweenSystem* sys = currentSystem();
   if (!sys) return {};
-  return TweenSystem::wrap(sys, sys->create(TweenSystem::Kind::Value, std::move(driver), target,
-                                             duration));
+  return TweenSystem::wrap(
+      sys, sys->create(TweenSystem::Kind::Value, std::move(driver), target, duration));
 }
 
 std::function<Quat()> worldRotationOf(SceneNode& node) {
@@ -419,7 +454,8 @@ Tween punch(SceneNode& node, PunchDriver::Channel channel, const Vec3& amount, f
 
 }  // namespace
 
-// ---- The tween functions -------------------------------------------------------------------------
+// ---- The tween functions
+// -------------------------------------------------------------------------
 
 Tween Tweens::floatTo(const TweenTarget& target, std::function<float()> get,
                       std::function<void(float)> set, float end, float duration) {
@@ -447,8 +483,8 @@ Tween Tweens::alphaTo(const TweenTarget& target, std::function<Rgba()> get,
 
 Tween Tweens::move(SceneNode& node, const Vec3& end, float duration) {
   return make<Vec3, MixVec3>(
-      node, [&node] { return node.position(); },
-      [&node](const Vec3& p) { node.setPosition(p); }, end, duration);
+      node, [&node] { return node.position(); }, [&node](const Vec3& p) { node.setPosition(p); },
+      end, duration);
 }
 Tween Tweens::moveLocal(SceneNode& node, const Vec3& end, float duration) {
   return make<Vec3, MixVec3>(
@@ -474,8 +510,7 @@ Tween Tweens::rotateLocal(SceneNode& node, const Vec3& endEulerDegrees, float du
                     duration, mode);
 }
 Tween Tweens::rotate(SceneNode& node, const Quat& end, float duration) {
-  return make<Quat, MixQuat>(node, worldRotationOf(node), setWorldRotationOf(node), end,
-                             duration);
+  return make<Quat, MixQuat>(node, worldRotationOf(node), setWorldRotationOf(node), end, duration);
 }
 
 Tween Tweens::punchPosition(SceneNode& node, const Vec3& amount, float duration, int vibrato,
@@ -486,16 +521,16 @@ Tween Tweens::punchScale(SceneNode& node, const Vec3& amount, float duration, in
                          float elasticity) {
   return punch(node, PunchDriver::Channel::Scale, amount, duration, vibrato, elasticity);
 }
-Tween Tweens::punchRotation(SceneNode& node, const Vec3& amountDegrees, float duration,
-                            int vibrato, float elasticity) {
-  return punch(node, PunchDriver::Channel::Rotation, amountDegrees, duration, vibrato,
-               elasticity);
+Tween Tweens::punchRotation(SceneNode& node, const Vec3& amountDegrees, float duration, int vibrato,
+                            float elasticity) {
+  return punch(node, PunchDriver::Channel::Rotation, amountDegrees, duration, vibrato, elasticity);
 }
 
 Sequence Tweens::sequence(const TweenTarget& target) {
   TweenSystem* sys = currentSystem();
   if (!sys) return {};
-  return TweenSystem::wrapSequence(sys, sys->create(TweenSystem::Kind::Sequence, nullptr, target, 0));
+  return TweenSystem::wrapSequence(sys,
+                                   sys->create(TweenSystem::Kind::Sequence, nullptr, target, 0));
 }
 
 namespace {
@@ -514,9 +549,13 @@ auto withKey(const void* key) {
 }  // namespace
 
 int Tweens::complete(int id) { return each(withId(id), &TweenSystem::complete); }
-int Tweens::completeTarget(const TweenTarget& t) { return each(withKey(t.key), &TweenSystem::complete); }
+int Tweens::completeTarget(const TweenTarget& t) {
+  return each(withKey(t.key), &TweenSystem::complete);
+}
 int Tweens::rewind(int id) { return each(withId(id), &TweenSystem::rewind); }
-int Tweens::rewindTarget(const TweenTarget& t) { return each(withKey(t.key), &TweenSystem::rewind); }
+int Tweens::rewindTarget(const TweenTarget& t) {
+  return each(withKey(t.key), &TweenSystem::rewind);
+}
 int Tweens::kill(int id) { return each(withId(id), &TweenSystem::kill); }
 int Tweens::killTarget(const TweenTarget& t) { return each(withKey(t.key), &TweenSystem::kill); }
 int Tweens::killAll() {

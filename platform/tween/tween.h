@@ -18,6 +18,7 @@ class SceneNode;
 class TweenSystem;
 
 // The Penner easings. `overshoot` shapes the back family (1.70158 is the classic amount).
+// clang-format off
 enum class Ease {
   Linear,
   InSine, OutSine, InOutSine,
@@ -31,6 +32,7 @@ enum class Ease {
   InElastic, OutElastic, InOutElastic,
   InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 constexpr float kDefaultOvershoot = 1.70158f;
 constexpr Ease kDefaultEase = Ease::OutQuad;
 // t in 0..1 (clamped); 0 gives 0 and 1 gives 1 for every easing.
@@ -77,14 +79,14 @@ class Tween {
  public:
   Tween() = default;
 
-  bool valid() const;      // alive: waiting, playing or paused
-  bool isPlaying() const;  // alive and not paused
-  bool hasStarted() const; // its delay is over and it has taken its start value
+  bool valid() const;       // alive: waiting, playing or paused
+  bool isPlaying() const;   // alive and not paused
+  bool hasStarted() const;  // its delay is over and it has taken its start value
   TweenHandle handle() const { return handle_; }
 
   Tween& setEase(Ease ease, float overshoot = kDefaultOvershoot);
-  Tween& setDelay(float seconds);                                   // [Limit: >= 0] [Units: s]
-  Tween& setLoops(int count, LoopMode mode = LoopMode::Restart);    // -1: endless; 0 counts as 1
+  Tween& setDelay(float seconds);                                 // [Limit: >= 0] [Units: s]
+  Tween& setLoops(int count, LoopMode mode = LoopMode::Restart);  // -1: endless; 0 counts as 1
   Tween& setId(int id);
   Tween& setRealTime(bool realTime = true);  // unscaled time: runs while the game is paused
   Tween& setTarget(const TweenTarget& target);

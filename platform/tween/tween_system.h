@@ -29,8 +29,8 @@ class TweenSystem final : public EngineSystem {
 
   enum class Kind { Value, Sequence };
   struct Item {
-    float at = 0;          // [Units: s] place in the sequence's timeline
-    TweenHandle child;     // a tween, or null for a callback
+    float at = 0;       // [Units: s] place in the sequence's timeline
+    TweenHandle child;  // a tween, or null for a callback
     std::function<void()> callback;
   };
   struct Entry {
@@ -45,15 +45,15 @@ class TweenSystem final : public EngineSystem {
     Ease ease = kDefaultEase;
     float overshoot = kDefaultOvershoot;
     bool realTime = false, paused = false, started = false;
-    bool endReached = false;   // inside a sequence: its end was met in this pass
+    bool endReached = false;  // inside a sequence: its end was met in this pass
     float delayElapsed = 0;
-    double position = 0;       // [Units: s] since it started, all loops
-    int lastPass = -1;         // sequences: the last loop whose start callbacks ran
-    TweenHandle parent;        // the sequence that drives it
+    double position = 0;  // [Units: s] since it started, all loops
+    int lastPass = -1;    // sequences: the last loop whose start callbacks ran
+    TweenHandle parent;   // the sequence that drives it
     std::uint64_t createdStep = 0;
     std::unique_ptr<TweenDriver> driver;
     std::function<void()> onComplete;
-    std::vector<Item> items;   // sequences
+    std::vector<Item> items;  // sequences
     float cursor = 0, lastStart = 0;
   };
 

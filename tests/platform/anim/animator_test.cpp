@@ -1,9 +1,10 @@
 // Slip Away tests. The animator: parameters and their warnings, triggers used once, state hooks
 // on enter and exit, events by name, root motion, the enabled flag, the humanoid's blends and
 // carry layer, the balloons' pop, and controllers and hooks from scene data.
+#include "platform/anim/animator.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/anim/animator.h"
 #include "platform/anim/humanoid.h"
 #include "platform/anim/register.h"
 #include "platform/scene/scene_node.h"
@@ -66,7 +67,9 @@ class Animation : public testing_support::EngineTest {
     }
     return model.addComponent<Animator>();
   }
-  float angleOf(Animator& a, const char* bone) { return angleBetween(a.bone(bone)->localRotation(), identity()); }
+  float angleOf(Animator& a, const char* bone) {
+    return angleBetween(a.bone(bone)->localRotation(), identity());
+  }
   // Largest angle a bone reaches over `frames` frames.
   float widest(Animator& a, const char* bone, int frames) {
     float most = 0;
@@ -113,12 +116,15 @@ TEST_P(MissingParameter, WarnsOncePerNameAndDoesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingParameter,
-    ::testing::Values(
-        MissingCase{"UnknownFloat", [](Animator& a) { a.setFloat("Speed", 1); }, "no float parameter 'Speed'"},
-        MissingCase{"UnknownTrigger", [](Animator& a) { a.setTrigger("Fly"); }, "no trigger parameter 'Fly'"},
-        MissingCase{"WrongKind", [](Animator& a) { a.setFloat("Slide", 1); }, "no float parameter 'Slide'"},
-        MissingCase{"IntOnAFloat", [](Animator& a) { a.setInteger("NormalizedSpeed", 3); },
-                    "no integer parameter 'NormalizedSpeed'"}),
+    ::testing::Values(MissingCase{"UnknownFloat", [](Animator& a) { a.setFloat("Speed", 1); },
+                                  "no float parameter 'Speed'"},
+                      MissingCase{"UnknownTrigger", [](Animator& a) { a.setTrigger("Fly"); },
+                                  "no trigger parameter 'Fly'"},
+                      MissingCase{"WrongKind", [](Animator& a) { a.setFloat("Slide", 1); },
+                                  "no float parameter 'Slide'"},
+                      MissingCase{"IntOnAFloat",
+                                  [](Animator& a) { a.setInteger("NormalizedSpeed", 3); },
+                                  "no integer parameter 'NormalizedSpeed'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Animation, TriggerIsUsedOnceByTheTransitionItFires) {

@@ -1,9 +1,10 @@
 // Slip Away tests. Virtual cameras and the brain: which one is live (priority, then the latest
 // activation), blends of position, rotation and field of view, following and looking.
+#include "platform/fx/camera.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/time.h"
-#include "platform/fx/camera.h"
 #include "tests/platform/fx/fx_fixture.h"
 
 namespace fx_test {

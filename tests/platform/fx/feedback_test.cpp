@@ -1,9 +1,10 @@
 // Slip Away tests. Feedback sets: the screen fade and its readable state, slow motion, property
 // fades, haptics (recorded in order, forwarded to the device), delays and scene data.
+#include "platform/fx/feedback.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/time.h"
-#include "platform/fx/feedback.h"
 #include "platform/tween/properties.h"
 #include "tests/platform/fx/fx_fixture.h"
 

@@ -13,7 +13,9 @@ class FxTest : public testing_support::EngineTest {
     EngineTest::SetUp();
     engine().scenes().createScene("Test");
   }
-  void registerComponents(platform::ComponentRegistry& r) override { platform::registerFxComponents(r); }
+  void registerComponents(platform::ComponentRegistry& r) override {
+    platform::registerFxComponents(r);
+  }
   std::filesystem::path assetsRoot() const override {
     return std::filesystem::path(TEST_DATA_DIR) / "assets";
   }

@@ -1,9 +1,10 @@
 // Slip Away tests. Particle systems: order kept, emission rate changes, bursts and cycles,
 // play after stop, one-shot ends, simulation space, sub-systems, scene data.
+#include "platform/fx/particles.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/time.h"
-#include "platform/fx/particles.h"
 #include "tests/platform/fx/fx_fixture.h"
 
 namespace fx_test {

@@ -1,5 +1,7 @@
 // Slip Away tests. Splines: even sampling, tangents, closed curves, and the fast projection
 // against a full search.
+#include "platform/spline/spline.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "platform/scene/scene_node.h"
 #include "platform/spline/register.h"
-#include "platform/spline/spline.h"
 #include "tests/support/engine_fixture.h"
 
 namespace spline_test {
@@ -51,15 +52,15 @@ TEST_P(SplineProjectionCases, EqualsTheFullSearch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplineProjectionCases,
-    ::testing::Values(ProjectionCase{"OpenWhole", false, 2000, 0, 1, 4},
-                      ProjectionCase{"OpenFarAway", false, 2000, 0, 1, 120},
-                      ProjectionCase{"OpenPart", false, 2000, 0.25, 0.6, 8},
-                      ProjectionCase{"ClosedWhole", true, 1500, 0, 1, 4},
-                      ProjectionCase{"ClosedWrapping", true, 1500, 0.8, 0.3, 8},
-                      ProjectionCase{"Coarse", false, 80, 0, 1, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SplineProjectionCases,
+                         ::testing::Values(ProjectionCase{"OpenWhole", false, 2000, 0, 1, 4},
+                                           ProjectionCase{"OpenFarAway", false, 2000, 0, 1, 120},
+                                           ProjectionCase{"OpenPart", false, 2000, 0.25, 0.6, 8},
+                                           ProjectionCase{"ClosedWhole", true, 1500, 0, 1, 4},
+                                           ProjectionCase{"ClosedWrapping", true, 1500, 0.8, 0.3,
+                                                          8},
+                                           ProjectionCase{"Coarse", false, 80, 0, 1, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Spline, SamplesAreEvenAndRunThroughTheControlPoints) {
   const auto points = windingTrack();

@@ -1,12 +1,13 @@
 // Slip Away tests. Screen animation sets from scene data (intro and exit, their callbacks and
 // signals, values as placed, real time, bad data) and the star reveal.
+#include "platform/tween/screen_animation.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/time.h"
 #include "platform/scene/scene_node.h"
 #include "platform/tween/properties.h"
 #include "platform/tween/register.h"
-#include "platform/tween/screen_animation.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tween_test {
@@ -62,7 +63,7 @@ TEST_F(ScreenSets, IntroStartsFromItsFromValuesAndEndsAsPlaced) {
     step();
     biggest = std::max(biggest, title.localScale().x);
   }
-  EXPECT_EQ(panel.localPosition().y, -150);  // its delay is 0.2 s
+  EXPECT_EQ(panel.localPosition().y, -150);                           // its delay is 0.2 s
   EXPECT_NEAR(root->find("Badge")->localEulerAngles().z, 135, 0.5f);  // -360 + 135: a whole turn
   for (int i = 0; i < 33; ++i) {
     step();

@@ -1,12 +1,13 @@
 // Slip Away tests. Tween timing (duration, delay, loops, time bases), complete / rewind / kill,
 // punches, sequences, easings and targets that die mid-tween.
+#include "platform/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/core/time.h"
 #include "platform/scene/scene_node.h"
-#include "platform/tween/tween.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tween_test {
@@ -23,8 +24,8 @@ class Tweening : public testing_support::EngineTest {
   }
   // A float tween of `value` on behalf of the node.
   Tween floatTween(float end, float duration) {
-    return Tweens::floatTo(*node, [this] { return value; }, [this](float v) { value = v; }, end,
-                           duration)
+    return Tweens::floatTo(
+               *node, [this] { return value; }, [this](float v) { value = v; }, end, duration)
         .setEase(Ease::Linear);
   }
   SceneNode* node = nullptr;
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TimingCase{"Half", 1, 0, 1, LoopMode::Restart, false, 1, 30, 0.5f, false},
         TimingCase{"Whole", 1, 0, 1, LoopMode::Restart, false, 1, 60, 1.0f, true},
-        TimingCase{"ZeroDurationEndsOnFirstUpdate", 0, 0, 1, LoopMode::Restart, false, 1, 1, 1, true},
+        TimingCase{"ZeroDurationEndsOnFirstUpdate", 0, 0, 1, LoopMode::Restart, false, 1, 1, 1,
+                   true},
         TimingCase{"InsideDelay", 1, 0.5f, 1, LoopMode::Restart, false, 1, 24, 0, false},
         TimingCase{"AfterDelay", 1, 0.5f, 1, LoopMode::Restart, false, 1, 60, 0.5f, false},
         TimingCase{"SecondRestartLoop", 0.5f, 0, 2, LoopMode::Restart, false, 1, 45, 0.5f, false},
@@ -91,7 +93,8 @@ TEST_F(Tweening, StartValueIsTakenWhenTheDelayEnds) {
 }
 
 TEST_F(Tweening, DefaultEasingIsOutQuad) {
-  Tweens::floatTo(*node, [this] { return value; }, [this](float v) { value = v; }, 1, 1);
+  Tweens::floatTo(
+      *node, [this] { return value; }, [this](float v) { value = v; }, 1, 1);
   step(30);
   EXPECT_NEAR(value, 0.75f, 1e-3f);
 }
@@ -100,7 +103,8 @@ TEST_F(Tweening, CompleteByIdJumpsToTheEndWithoutCallbacks) {
   float other = 0;
   int callbacks = 0;
   floatTween(8, 2).setId(0).onComplete([&] { ++callbacks; });
-  Tween untagged = Tweens::floatTo(*node, [&] { return other; }, [&](float v) { other = v; }, 8, 2);
+  Tween untagged = Tweens::floatTo(
+      *node, [&] { return other; }, [&](float v) { other = v; }, 8, 2);
   step(30);
   EXPECT_EQ(Tweens::complete(0), 1);  // id 0 is an id; the tween without one is left alone
   EXPECT_FLOAT_EQ(value, 8);
@@ -162,8 +166,8 @@ TEST_F(Tweening, ComponentTargetEndsItsGetterAndSetterTweens) {
   };
   auto& holder = node->addComponent<Holder>();
   Holder* raw = &holder;
-  Tween t = Tweens::floatTo(holder, [raw] { return raw->speed; }, [raw](float v) { raw->speed = v; },
-                            8, 2);
+  Tween t = Tweens::floatTo(
+      holder, [raw] { return raw->speed; }, [raw](float v) { raw->speed = v; }, 8, 2);
   step(10);
   Component::destroy(holder);
   step(10);  // the setter would touch freed memory if the tween went on
@@ -189,10 +193,10 @@ TEST_P(TweenRotation, HalfWayAngle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TweenRotation,
-    ::testing::Values(RotationCase{"ShortestTakesTheShortWay", {0, 0, 270}, RotateMode::Shortest, -45},
-                      RotationCase{"FullWayPassesHalfACircle", {0, 0, 360}, RotateMode::FullWay, 180},
-                      RotationCase{"LocalAxisAddTurnsOnItsAxis", {0, 0, 360},
-                                   RotateMode::LocalAxisAdd, 180}),
+    ::testing::Values(
+        RotationCase{"ShortestTakesTheShortWay", {0, 0, 270}, RotateMode::Shortest, -45},
+        RotationCase{"FullWayPassesHalfACircle", {0, 0, 360}, RotateMode::FullWay, 180},
+        RotationCase{"LocalAxisAddTurnsOnItsAxis", {0, 0, 360}, RotateMode::LocalAxisAdd, 180}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PunchCase {
@@ -284,9 +288,10 @@ TEST_F(Tweening, TweensOfOneValueRunInTheOrderTheyWereMade) {
   // The newer of two tweens on one value wins each frame, even when it takes the slot of a
   // tween that ended after the older one was made.
   float other = 0;
-  Tweens::floatTo(*node, [&] { return other; }, [&](float v) { other = v; }, 1, 0);
-  floatTween(10, 2);  // older
-  step();             // the first one ends and frees its slot
+  Tweens::floatTo(
+      *node, [&] { return other; }, [&](float v) { other = v; }, 1, 0);
+  floatTween(10, 2);   // older
+  step();              // the first one ends and frees its slot
   floatTween(-10, 2);  // newer
   step(30);
   EXPECT_LT(value, 0);
@@ -308,10 +313,14 @@ TEST_F(Tweening, CallbackMayStartTheNextLeg) {
 // Ranges: each in-easing mirrors its out-easing, and the in-out ones join the two halves.
 TEST(Easing, FamiliesAreMirrorImages) {
   const Ease families[][3] = {
-      {Ease::InSine, Ease::OutSine, Ease::InOutSine},       {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
-      {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic},    {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart},
-      {Ease::InQuint, Ease::OutQuint, Ease::InOutQuint},    {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo},
-      {Ease::InCirc, Ease::OutCirc, Ease::InOutCirc},       {Ease::InBack, Ease::OutBack, Ease::InOutBack},
+      {Ease::InSine, Ease::OutSine, Ease::InOutSine},
+      {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
+      {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic},
+      {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart},
+      {Ease::InQuint, Ease::OutQuint, Ease::InOutQuint},
+      {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo},
+      {Ease::InCirc, Ease::OutCirc, Ease::InOutCirc},
+      {Ease::InBack, Ease::OutBack, Ease::InOutBack},
       {Ease::InBounce, Ease::OutBounce, Ease::InOutBounce},
   };
   for (const auto& f : families) {
@@ -320,7 +329,8 @@ TEST(Easing, FamiliesAreMirrorImages) {
     EXPECT_EQ(evaluateEase(f[2], 1), 1);
     for (int i = 1; i < 100; ++i) {
       const float t = i / 100.0f;
-      EXPECT_NEAR(evaluateEase(f[0], t), 1 - evaluateEase(f[1], 1 - t), 1e-4f) << int(f[0]) << " " << t;
+      EXPECT_NEAR(evaluateEase(f[0], t), 1 - evaluateEase(f[1], 1 - t), 1e-4f)
+          << int(f[0]) << " " << t;
       if (f[0] == Ease::InBack) continue;  // the in-out back uses a larger overshoot by design
       if (t < 0.5f) {
         EXPECT_NEAR(evaluateEase(f[2], t), evaluateEase(f[0], 2 * t) / 2, 1e-3f) << int(f[2]);
