@@ -153,7 +153,10 @@ Rgba sampleColor(const std::vector<ColorKey>& keys, float t) {
   for (std::size_t i = 1; i < keys.size(); ++i)
     if (t <= keys[i].time) {
       const float span = keys[i].time - keys[i - 1].time;
-      return lerp(keys[i - 1].color, keys[i].color, span > 0 ? (t - keys[i - 1].time) / span : 1);
+      const float u = span > 0 ? (t - keys[i - 1].time) / span : 1;
+      const Rgba& a = keys[i - 1].color;
+      const Rgba& b = keys[i].color;
+      return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u, a.a + (b.a - a.a) * u};
     }
   return keys.back().color;
 }
@@ -163,7 +166,8 @@ float sampleFloat(const std::vector<FloatKey>& keys, float t) {
   for (std::size_t i = 1; i < keys.size(); ++i)
     if (t <= keys[i].time) {
       const float span = keys[i].time - keys[i - 1].time;
-      return lerp(keys[i - 1].value, keys[i].value, span > 0 ? (t - keys[i - 1].time) / span : 1);
+      const float u = span > 0 ? (t - keys[i - 1].time) / span : 1;
+      return keys[i - 1].value + (keys[i].value - keys[i - 1].value) * u;
     }
   return keys.back().value;
 }
@@ -245,7 +249,7 @@ void ParticleSystem::advance(float dt) {
     const bool sizeCurve = !desc.sizeOverLifetime.empty();
     std::size_t out = 0;
     for (std::size_t i = 0; i < particles_.size(); ++i) {
-      Particle p = particles_[i];
+      Particle& p = particles_[i];
       p.age += dt;
       if (p.age >= p.lifetime) continue;
       p.velocity = (p.velocity + gravity * dt) * keep;
@@ -254,7 +258,8 @@ void ParticleSystem::advance(float dt) {
       const float t = p.age / p.lifetime;
       if (colorCurve) p.color = multiply(p.startColor, sampleColor(desc.colorOverLifetime, t));
       if (sizeCurve) p.size = p.startSize * sampleFloat(desc.sizeOverLifetime, t);
-      particles_[out++] = p;
+      if (out != i) particles_[out] = p;
+      ++out;
     }
     particles_.resize(out);
   }
