@@ -112,11 +112,13 @@ void MeshRenderer::describe(Fields<MeshRenderer>& f) {
 void MeshRenderer::setShape(MeshShape shape) {
   shape_ = shape;
   mesh_ = primitiveMesh(shape);
+  customMesh_ = false;
   if (isStatic && isActiveAndEnabled())
     if (auto* s = RenderScene::current()) s->staticChanged();
 }
 
 void MeshRenderer::setMesh(std::shared_ptr<const MeshData> mesh) {
+  customMesh_ = mesh != nullptr;
   mesh_ = mesh ? std::move(mesh) : primitiveMesh(shape_);
   if (isStatic && isActiveAndEnabled())
     if (auto* s = RenderScene::current()) s->staticChanged();

@@ -99,6 +99,7 @@ class MeshRenderer : public Component, public TweenableProperties {
   const std::shared_ptr<const MeshData>& mesh() const { return mesh_; }
   // A mesh of one's own (ribbons); null goes back to the primitive.
   void setMesh(std::shared_ptr<const MeshData> mesh);
+  bool hasPrimitiveMesh() const { return !customMesh_; }
 
   const MaterialPtr& sharedMaterial() const;
   void setSharedMaterial(MaterialPtr material);
@@ -120,6 +121,7 @@ class MeshRenderer : public Component, public TweenableProperties {
  private:
   MeshShape shape_ = MeshShape::Box;
   std::shared_ptr<const MeshData> mesh_;
+  bool customMesh_ = false;
   mutable MaterialPtr material_;
   bool ownMaterial_ = false;
 };

@@ -79,22 +79,23 @@ PN spherePoint(float u, float v, float radius, float yOffset) {
   return {n * radius + Vec3(0, yOffset, 0), n};
 }
 
-MeshData sphere() {
+// Each round primitive comes in two levels of detail: 0 for close, 1 for far and small.
+MeshData sphere(int detail) {
   Builder b;
-  b.grid(18, 12, [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
+  b.grid(detail ? 10 : 18, detail ? 6 : 12, [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
   return b.done();
 }
 
-MeshData capsule() {
+MeshData capsule(int detail) {
   Builder b;
   // Lower cap, upper cap (each a hemisphere of radius 0.5 moved 0.5 off the centre), and the
   // cylinder between them; uv.y runs over the whole height.
-  const int seg = 16;
-  b.grid(seg, 5, [](float u, float v) {
+  const int seg = detail ? 10 : 16, rows = detail ? 3 : 5;
+  b.grid(seg, rows, [](float u, float v) {
     auto [p, n] = spherePoint(u, v * 0.5f, 0.5f, -0.5f);
     return PN(p, n);
   });
-  b.grid(seg, 5, [](float u, float v) {
+  b.grid(seg, rows, [](float u, float v) {
     auto [p, n] = spherePoint(u, 0.5f + v * 0.5f, 0.5f, 0.5f);
     return PN(p, n);
   });
@@ -118,9 +119,9 @@ void disc(Builder& b, float y, float radius, Vec3 normal, int seg) {
     b.tri(centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i + 1));
 }
 
-MeshData cylinder() {
+MeshData cylinder(int detail) {
   Builder b;
-  const int seg = 20;
+  const int seg = detail ? 10 : 20;
   b.grid(seg, 1, [](float u, float v) {
     const float theta = u * 2 * kPi;
     const Vec3 n(std::sin(theta), 0, -std::cos(theta));
@@ -131,9 +132,9 @@ MeshData cylinder() {
   return b.done();
 }
 
-MeshData cone() {
+MeshData cone(int detail) {
   Builder b;
-  const int seg = 20;
+  const int seg = detail ? 10 : 20;
   const float slope = 0.5f;  // radius over height
   b.grid(seg, 1, [&](float u, float v) {
     const float theta = u * 2 * kPi;
@@ -158,11 +159,11 @@ MeshData quad() {
   return b.done();
 }
 
-MeshData facePatch() {
+MeshData facePatch(int detail) {
   // The front of a sphere, 110 degrees across and 90 high, looking along +z.
   Builder b;
   const float r = 0.51f;
-  b.grid(12, 10, [&](float u, float v) {
+  b.grid(detail ? 6 : 12, detail ? 5 : 10, [&](float u, float v) {
     const float yaw = (u - 0.5f) * 110 * kDegToRad, pitch = (v - 0.5f) * 90 * kDegToRad;
     const Vec3 n(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
     return PN(n * r, n);
@@ -199,21 +200,22 @@ void MeshData::finish() {
   }
 }
 
-std::shared_ptr<const MeshData> primitiveMesh(MeshShape shape) {
+std::shared_ptr<const MeshData> primitiveMesh(MeshShape shape, int detail) {
   static std::mutex lock;
-  static std::map<MeshShape, std::shared_ptr<const MeshData>> cache;
+  static std::map<std::pair<MeshShape, int>, std::shared_ptr<const MeshData>> cache;
   std::lock_guard guard(lock);
-  auto& slot = cache[shape];
+  detail = std::clamp(detail, 0, 1);
+  auto& slot = cache[{shape, detail}];
   if (!slot) {
     switch (shape) {
       case MeshShape::Box: slot = std::make_shared<MeshData>(box()); break;
-      case MeshShape::Sphere: slot = std::make_shared<MeshData>(sphere()); break;
-      case MeshShape::Capsule: slot = std::make_shared<MeshData>(capsule()); break;
-      case MeshShape::Cylinder: slot = std::make_shared<MeshData>(cylinder()); break;
-      case MeshShape::Cone: slot = std::make_shared<MeshData>(cone()); break;
+      case MeshShape::Sphere: slot = std::make_shared<MeshData>(sphere(detail)); break;
+      case MeshShape::Capsule: slot = std::make_shared<MeshData>(capsule(detail)); break;
+      case MeshShape::Cylinder: slot = std::make_shared<MeshData>(cylinder(detail)); break;
+      case MeshShape::Cone: slot = std::make_shared<MeshData>(cone(detail)); break;
       case MeshShape::Plane: slot = std::make_shared<MeshData>(plane()); break;
       case MeshShape::Quad: slot = std::make_shared<MeshData>(quad()); break;
-      case MeshShape::Face: slot = std::make_shared<MeshData>(facePatch()); break;
+      case MeshShape::Face: slot = std::make_shared<MeshData>(facePatch(detail)); break;
     }
   }
   return slot;

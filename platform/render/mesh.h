@@ -42,8 +42,9 @@ struct MeshData {
   void finish();
 };
 
-// The shared mesh of a primitive (made once per process).
-std::shared_ptr<const MeshData> primitiveMesh(MeshShape shape);
+// The shared mesh of a primitive (made once per process). Round shapes have a coarser level of
+// detail 1 that the renderer draws where they are small on screen.
+std::shared_ptr<const MeshData> primitiveMesh(MeshShape shape, int detail = 0);
 
 // A ribbon along `path` (at least two points): `width` across, its centre line `offset` to the
 // right of the path, lifted by `lift`; with `thickness` > 0 it gets side walls that deep. The

@@ -572,12 +572,26 @@ void Renderer::render() {
     g.batchIndex.clear();
     g.batches.clear();
     g.blended.clear();
+    // Round primitives smaller than this on screen take their coarse level of detail.
+    constexpr float kCoarseBelowPx = 20;
+    const float pxPerUnitAtOne = static_cast<float>(h) / (2 * std::tan(camera->liveFieldOfView() * kDegToRad * 0.5f));
+    const Vec3 camFwd = camera->node().forward();
     for (MeshRenderer* r : scene->renderers()) {
       if (r->isStatic) continue;
-      const auto& mesh = r->mesh();
-      if (!mesh || mesh->indices.empty()) continue;
+      const std::shared_ptr<const MeshData>* meshRef = &r->mesh();
+      if (!*meshRef || (*meshRef)->indices.empty()) continue;
       const Bounds b = r->worldBounds();
-      if (!sphereVisible(planes, b.center, glm::length(b.extents))) continue;
+      const float radius = glm::length(b.extents);
+      if (!sphereVisible(planes, b.center, radius)) continue;
+      std::shared_ptr<const MeshData> coarse;
+      if (r->hasPrimitiveMesh()) {
+        const float depth = std::max(glm::dot(b.center - camPos, camFwd), camera->nearClip);
+        if (radius / depth * pxPerUnitAtOne < kCoarseBelowPx) {
+          coarse = primitiveMesh(r->shape(), 1);
+          meshRef = &coarse;
+        }
+      }
+      const auto& mesh = *meshRef;
       const Material& mat = *r->sharedMaterial();
       const int kind = kindOf(mat.shader());
       GLuint tex0 = 0, tex1 = 0;
