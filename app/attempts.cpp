@@ -1,13 +1,17 @@
 // Slip Away. Attempt summaries.
 #include "app/attempts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kit/core/game_manager_base.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
 #include "platform/core/time.h"
+#include "game/main_character.h"
 #include "runner/game_manager.h"
+#include "platform/spline/spline.h"
+#include "runner/spline_follower.h"
 
 namespace app {
 
@@ -27,6 +31,7 @@ void AttemptLog::sceneLoaded(platform::Scene& scene, platform::LoadMode mode) {
     }
     current_ = Attempt{};
     current_.active = true;
+    follower_.reset();
     return;
   }
   if (auto* generator = engine_.findFirst<kit::LevelGenerator>()) {
@@ -48,6 +53,19 @@ void AttemptLog::poll() {
   }
   if (auto* runnerManager = runner::GameManager::Instance()) current_.score = runnerManager->score;
   current_.coins = kit::SaveManager::currentSave.currencyCount;
+  // The distance run is how far along the track the main character has come.
+  if (!follower_)
+    if (game::MainCharacter* chara = game::MainCharacter::Instance())
+      follower_ = chara->node().getComponentInChildren<runner::CharacterSplineFollower>(true);
+  if (auto* follower = static_cast<runner::CharacterSplineFollower*>(follower_.get())) {
+    if (const platform::SplineComponent* spline = follower->LevelSpline()) {
+      const float along = static_cast<float>(follower->SplinePercent) * spline->spline().length();
+      // Measured from where the runner stood at its first projection.
+      if (current_.startAlong < 0 && follower->IsAbilityStarted()) current_.startAlong = along;
+      if (current_.startAlong >= 0)
+        current_.distance = std::max(current_.distance, along - current_.startAlong);
+    }
+  }
   current_.gameTime = platform::Time::timeSinceSceneLoad();
 }
 

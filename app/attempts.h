@@ -32,7 +32,9 @@ class AttemptLog {
     int coins = 0;
     float gameTime = 0;
     float distance = 0;
+    float startAlong = -1;  // where along the track the runner started
   };
+  platform::Ref<platform::Component> follower_;  // the main character's spline follower
   platform::Engine& engine_;
   std::ostream& out_;
   Attempt current_;

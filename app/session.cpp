@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/attempts.h"
+#include "app/autopilot.h"
 #include "app/components.h"
 #include "kit/core/level_loading.h"
 #include "platform/core/log.h"
@@ -77,10 +78,13 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
 
   bool headless = options.headless;
   std::string screenshotDir = options.screenshotDir;
+  bool autopilot = options.autopilot;
   if (!headless && !platform::Window::displayAvailable()) {
     headless = true;
+    autopilot = true;
     if (screenshotDir.empty()) screenshotDir = (platform::DataFolder::path() / "screenshots").string();
-    out << "slipaway: no display here; playing headless, screenshots in " << screenshotDir << "\n";
+    out << "slipaway: no display here; the autopilot plays headless, screenshots in "
+        << screenshotDir << "\n";
   }
   const bool windowed = !headless;
   const bool drawing = windowed || !screenshotDir.empty();
@@ -105,6 +109,8 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
       }
     }
   }
+  // The autopilot's touches replace the window's (or nobody's) for the whole run.
+  if (autopilot) platform::Input::setSource(std::make_shared<Autopilot>());
   platform::Random::initState(options.seed.value_or(windowed ? static_cast<int>(std::time(nullptr)) : 1));
 
   AttemptLog attempts(engine, out);

@@ -40,7 +40,8 @@ def ground(name, material, width, offset=0, lift=0, thickness=0, collider=False,
     builder = {"type": "TrackGround", "spline": "Track/Spline", "width": width, "offset": offset,
                "extendEnds": RUN_OFF, "ribbons": ["Track/" + name]}
     if collider:
-        builder["collider"] = "Track/" + name
+        # Sections every 3 units, cut into 6-unit cells: few triangles, tight bounds on bends.
+        builder.update({"collider": "Track/" + name, "step": 3, "cell": 6})
     node["components"].append(builder)
     return node
 

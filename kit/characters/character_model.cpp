@@ -27,8 +27,13 @@ void CharacterModel::SetRagdollKinematic(bool isKinematic) {
 }
 
 void CharacterModel::SetRagdollTrigger(bool isTrigger) {
-  for (auto* body : node().getComponentsInChildren<platform::RigidBody>())
-    if (auto* collider = body->node().getComponent<platform::Collider>()) collider->setTrigger(isTrigger);
+  const int layer = platform::Engine::current().layerIndex(isTrigger ? inertLayer : liveLayer);
+  for (auto* body : node().getComponentsInChildren<platform::RigidBody>()) {
+    auto* collider = body->node().getComponent<platform::Collider>();
+    if (!collider) continue;
+    collider->setTrigger(isTrigger);
+    if (layer >= 0) body->node().setLayer(layer);
+  }
 }
 
 void CharacterModel::SetRagdollVelocity(const platform::Vec3& velocity) {

@@ -4,6 +4,8 @@
 // makes it live.
 #pragma once
 
+#include <string>
+
 #include "kit/characters/character_ability.h"
 #include "platform/anim/animator.h"
 #include "platform/math/math.h"
@@ -19,6 +21,11 @@ class CharacterModel : public CharacterComponent<CharacterBase> {
   platform::Ref<platform::Animator> _animator;
   platform::Ref<platform::Collider> _mainCollider;
   platform::Ref<platform::SceneNode> _hips;  // carries a rigid body of the ragdoll
+  // Physics layers of the bones: while they only sense (inert) and once solid (live). An inert
+  // layer that meets nothing keeps a living character's ragdoll out of the collision work.
+  // Empty: the bones keep the layers they have.
+  std::string inertLayer;
+  std::string liveLayer;
 
   platform::SceneNode* Hips() const { return _hips.get(); }
   platform::Vec3 StartLocalPosition{0};   // the model node's local position when created
@@ -33,7 +40,11 @@ class CharacterModel : public CharacterComponent<CharacterBase> {
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
-    f.add("_animator", &T::_animator).add("_mainCollider", &T::_mainCollider).add("_hips", &T::_hips);
+    f.add("_animator", &T::_animator)
+        .add("_mainCollider", &T::_mainCollider)
+        .add("_hips", &T::_hips)
+        .add("inertLayer", &T::inertLayer)
+        .add("liveLayer", &T::liveLayer);
   }
 
  protected:

@@ -588,7 +588,11 @@ void PhysicsWorld::attachPending() {
     if (c->isTrigger()) {
       o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                           btCollisionObject::CF_KINEMATIC_OBJECT);
-      o.forceActivationState(DISABLE_DEACTIVATION);  // senses sleeping bodies too
+      // Senses sleeping bodies too; a trigger on a layer that meets nothing senses nothing and
+      // is left out of the per-step bounds update.
+      const int layer = c->node().layer();
+      const bool silent = layer >= 0 && layer < 32 && layerMasks_[layer] == 0 && !raysHitTriggers_;
+      o.forceActivationState(silent ? DISABLE_SIMULATION : DISABLE_DEACTIVATION);
     } else {
       int flags = btCollisionObject::CF_STATIC_OBJECT;
       if (c->kind() == ColliderShape::Mesh) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
@@ -728,7 +732,9 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
   b.setCollisionFlags(flags);
   if (rb.isKinematic_) {
     b.setMassProps(0, btVector3(0, 0, 0));
-    b.forceActivationState(DISABLE_DEACTIVATION);
+    // A kinematic body without a solid shape (a ragdoll bone while it only senses) touches
+    // nothing: kept out of the simulation, it costs no bounds update a step.
+    b.forceActivationState(s.solids.empty() ? DISABLE_SIMULATION : DISABLE_DEACTIVATION);
     s.motion.pose = b.getWorldTransform();
   } else {
     btVector3 inertia(1, 1, 1);
@@ -788,6 +794,12 @@ void PhysicsWorld::sync() {
       bodyTeleported(*rb);
     }
   }
+  syncStandalone(false);
+  attachPending();
+}
+
+void PhysicsWorld::syncStandalone(bool silentToo) {
+  Impl& w = *impl_;
   for (std::size_t i = 0; i < w.standalone.size(); ++i) {
     Collider* c = w.standalone[i];
     ColliderState& s = *c->state_;
@@ -795,6 +807,12 @@ void PhysicsWorld::sync() {
     const bool moved = node.poseVersion() != s.poseVersion;
     const bool relayered = node.layerVersion() != s.layerVersion && node.layer() != s.layer;
     if (!moved && !relayered) continue;
+    // A trigger on a layer that meets no layer, which rays pass through, cannot be seen: it
+    // follows its node only when something could see it (an animated inert ragdoll costs
+    // nothing).
+    if (!relayered && !silentToo && c->isTrigger_ && s.layer >= 0 && layerMasks_[s.layer] == 0 &&
+        !raysHitTriggers_)
+      continue;
     if (relayered || (moved && absScale(node) != s.builtScale)) {
       colliderChanged(*c, false);  // rebuilt and re-added with its new layer or size
       --i;
@@ -805,7 +823,6 @@ void PhysicsWorld::sync() {
     node.localToWorld();
     s.poseVersion = node.poseVersion();
   }
-  attachPending();
 }
 
 // ---- The step and its events ----------------------------------------------------------------
@@ -1010,6 +1027,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
   cb.m_collisionFilterMask = static_cast<int>(mask.bits);
   cb.triggers = triggers == RayTriggers::Hit ||
                 (triggers == RayTriggers::UseSetting && raysHitTriggers_);
+  if (cb.triggers) syncStandalone(true);  // silent triggers are visible to this ray
   impl_->world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   Collider* c = colliderOf(cb.m_collisionObject, cb.child);

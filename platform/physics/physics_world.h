@@ -89,6 +89,7 @@ class PhysicsWorld : public EngineSystem {
   struct Impl;
   void readSettings(const Json& settings);
   void sync();
+  void syncStandalone(bool silentToo);
   void attachPending();
   void endPairs(Collider& collider);
   void detachSolids(physics_detail::BodyState& body);
