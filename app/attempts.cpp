@@ -61,7 +61,7 @@ void AttemptLog::poll() {
     if (const platform::SplineComponent* spline = follower->LevelSpline()) {
       const float along = static_cast<float>(follower->SplinePercent) * spline->spline().length();
       // Measured from where the runner stood at its first projection.
-      if (current_.startAlong < 0 && follower->IsAbilityStarted()) current_.startAlong = along;
+      if (current_.startAlong < 0 && follower->HasProjected) current_.startAlong = along;
       if (current_.startAlong >= 0)
         current_.distance = std::max(current_.distance, along - current_.startAlong);
     }

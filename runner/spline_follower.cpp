@@ -38,6 +38,7 @@ void CharacterSplineFollower::UpdateAbility() {
   SplineFlatForward = platform::normalizeSafe({p.forward.x, 0, p.forward.z});
   SplineCenter = p.position;
   SplinePercent = p.percent;
+  HasProjected = true;
   marker->setRotation(platform::lookRotation(SplineFlatForward, platform::axis::up));
 }
 

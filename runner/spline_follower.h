@@ -25,6 +25,7 @@ class CharacterSplineFollower : public kit::CharacterAbility<kit::Character> {
   platform::Vec3 SplineCenter{0};
   bool IsOnSpline = true;  // whether the last ground ray hit
   double SplinePercent = 0;  // where along the track the last projection fell (0..1)
+  bool HasProjected = false;  // a projection has been made
 
   platform::SceneNode* SplineProjectedTarget() const { return splineProjectedTarget.get(); }
   float SplineWidthMovingSpace() const { return _splineWidthMovingSpace; }

@@ -35,16 +35,21 @@ void TrackGround::Strip(std::vector<platform::Vec3>& vertices,
   indices.clear();
   if (path.size() < 2) return;
   const float half = width * 0.5f;
+  const auto columns =
+      static_cast<std::uint32_t>(std::max(1.0f, std::ceil(width / std::max(cell, 0.1f))));
+  const std::uint32_t across = columns + 1;  // vertices in a cross section
   for (std::size_t i = 0; i < path.size(); ++i) {
     const platform::Vec3 along = path[std::min(i + 1, path.size() - 1)] - path[i == 0 ? 0 : i - 1];
     const platform::Vec3 right =
         platform::normalizeSafe(glm::cross(platform::axis::up, platform::Vec3(along.x, 0, along.z)));
-    vertices.push_back(path[i] - right * half);
-    vertices.push_back(path[i] + right * half);
+    for (std::uint32_t k = 0; k < across; ++k)
+      vertices.push_back(path[i] + right * (-half + width * static_cast<float>(k) / columns));
   }
   for (std::uint32_t i = 0; i + 1 < path.size(); ++i) {
-    const std::uint32_t l0 = 2 * i, r0 = l0 + 1, l1 = l0 + 2, r1 = l0 + 3;
-    indices.insert(indices.end(), {l0, l1, r0, r0, l1, r1});
+    for (std::uint32_t k = 0; k < columns; ++k) {
+      const std::uint32_t l0 = i * across + k, r0 = l0 + 1, l1 = l0 + across, r1 = l1 + 1;
+      indices.insert(indices.end(), {l0, l1, r0, r0, l1, r1});
+    }
   }
 }
 

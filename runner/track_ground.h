@@ -20,12 +20,14 @@ class TrackGround : public platform::Component {
   float offset = 0;       // [Units: wu] of the ribbon's centre to the right of the spline
   float extendEnds = 0;   // [Units: wu] [Limit: >= 0] straight run-off before and after the ends
   float step = 1;         // [Units: wu] [Limit: > 0] spacing of the collider's cross sections
+  float cell = 2;         // [Units: wu] [Limit: > 0] the collider's triangles across the width:
+                          // small ones keep their bounds tight on bends, so contacts stay cheap
   platform::Ref<platform::MeshCollider> collider;           // may be empty
   std::vector<platform::Ref<platform::TrackRibbon>> ribbons;  // each gets the path
 
   // The centre line of the ground in world space, run-offs included.
   std::vector<platform::Vec3> Path() const;
-  // A strip of triangles in world space along the path (two a section).
+  // A strip of triangles in world space along the path, cut into cells across its width.
   void Strip(std::vector<platform::Vec3>& vertices, std::vector<std::uint32_t>& indices) const;
 
   template <class T>
@@ -35,6 +37,7 @@ class TrackGround : public platform::Component {
         .add("offset", &T::offset)
         .add("extendEnds", &T::extendEnds)
         .add("step", &T::step)
+        .add("cell", &T::cell)
         .add("collider", &T::collider)
         .add("ribbons", &T::ribbons);
   }

@@ -63,9 +63,12 @@ TEST(Program, AHeadlessSecondLeavesAFreshSaveAndOneSummaryLine) {
   testing_support::TempFolder data;
   Outcome r = runProgram("--headless --seconds 1 --data-dir " + data.path().string());
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out,
-            "attempt level=1 scene=SCN_Level_1 outcome=running score=0 coins=0 game_time=1.00 "
-            "distance=0.0\n");
+  EXPECT_EQ(r.out.substr(0, r.out.find(" distance=")),
+            "attempt level=1 scene=SCN_Level_1 outcome=running score=0 coins=0 game_time=1.00");
+  // Accelerating from standstill over 2 s: a second covers a few units.
+  const float distance = std::stof(valueOf(r.out, "distance"));
+  EXPECT_GT(distance, 1.0f);
+  EXPECT_LT(distance, 5.0f);
   auto bytes = bytesOf(data.path() / "GameSave.s");
   ASSERT_EQ(bytes.size(), 239u);
   EXPECT_EQ(bytes[218], 1);
