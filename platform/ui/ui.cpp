@@ -390,7 +390,8 @@ float particleAspect(ParticleLook look) { return look == ParticleLook::Confetti 
 void buildParticles(const ParticleSystem& ps, float alpha, UiDrawList& out) {
   const Image* picture = Images::find(particlePicture(static_cast<int>(ps.desc.look), ps.desc.spriteIndex));
   if (!picture) return;
-  const float scale = nodeScale(ps.node()) / std::max(std::abs(ps.node().lossyScale().x), 1e-6f);
+  const Canvas* canvas = Canvas::of(ps.node());
+  const float scale = canvas ? canvas->scaleFactor() : 1.0f;  // sizes are in canvas units
   const float aspect = particleAspect(ps.desc.look);
   const Vec4 shape(static_cast<float>(UiShade::Picture), 0, 2, 1);
   for (const Particle& p : ps.particles()) {

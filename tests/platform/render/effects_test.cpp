@@ -39,16 +39,19 @@ TEST_F(OffscreenTest, ParticlesFaceTheCameraInTheirColour) {
 
 TEST_F(OffscreenTest, ParticlesOnACanvasDrawInTheUiPassAtTheirScreenPosition) {
   auto& canvas = engine().createNode("Canvas");
-  canvas.addComponent<platform::Canvas>().referenceResolution = platform::Vec2(kWidth, kHeight);
+  canvas.addComponent<platform::Canvas>().referenceResolution = platform::Vec2(kWidth, kHeight) * 0.5f;
   auto& node = canvas.createChild("Coins");
   node.addComponent<platform::UiRect>();
-  node.setPosition(Vec3(40, 60, 0));  // screen pixels from the bottom-left corner
-  still(node, platform::ParticleLook::Emoji, Rgba::white(), 30).desc.spriteIndex = 6;  // a coin
+  node.setPosition(Vec3(60, 80, 0));  // screen pixels from the bottom-left corner
+  still(node, platform::ParticleLook::Emoji, Rgba::white(), 20).desc.spriteIndex = 6;  // a coin
   const auto frame = drawFrame();
-  const Rgba c = frame.pixel(40, kHeight - 1 - 60);
-  EXPECT_GT(c.r, 0.8f);  // gold, not the grey clear colour
-  EXPECT_GT(c.g, 0.6f);
-  EXPECT_GT(c.r - c.b, 0.3f);
+  auto gold = [&](int dx) {
+    const Rgba c = frame.pixel(60 + dx, kHeight - 1 - 80);
+    return c.r > 0.7f && c.g > 0.45f && c.r - c.b > 0.3f;
+  };
+  EXPECT_TRUE(gold(0));
+  EXPECT_TRUE(gold(14));   // 20 canvas units at 2 px a unit: 40 px across
+  EXPECT_FALSE(gold(22));
   EXPECT_EQ(renderer().lastFrame().particles, 0);  // none in the 3D pass
 }
 
