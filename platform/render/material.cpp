@@ -184,8 +184,9 @@ MaterialPtr Materials::add(std::string name, ShaderKind shader) {
 MaterialPtr Materials::add(MaterialPtr material) {
   for (auto& m : materials_)
     if (m->name() == material->name()) {
-      m = material;
-      return material;
+      // Renderers already holding the old one see the new properties: it stays the same object.
+      m->copyPropertiesFrom(*material);
+      return m;
     }
   materials_.push_back(material);
   return material;

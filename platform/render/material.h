@@ -101,7 +101,8 @@ class Materials : public EngineSystem {
  public:
   explicit Materials(Engine& engine);
   MaterialPtr find(std::string_view name) const;  // null when unknown
-  // Adds or replaces a shared material.
+  // Adds a shared material; one of the same name takes the new shader and properties instead
+  // (and stays the object its users hold). Returns the material in the library.
   MaterialPtr add(std::string name, ShaderKind shader = ShaderKind::Toon);
   MaterialPtr add(MaterialPtr material);
   std::vector<std::string> names() const;

@@ -109,6 +109,14 @@ TEST_F(MaterialTest, NamedPropertiesReachTheRenderersOwnMaterial) {
   EXPECT_FALSE(platform::findFloatProperty(a->node(), "speed", &owner));
 }
 
+TEST_F(MaterialTest, AddingANameAgainUpdatesTheMaterialItsUsersHold) {
+  auto again = std::make_shared<platform::Material>("Crowd", platform::ShaderKind::Unlit);
+  again->setMainColor(Rgba(0, 1, 0));
+  EXPECT_EQ(engine().system<platform::Materials>().add(again), shared);
+  EXPECT_EQ(b->sharedMaterial()->shader(), platform::ShaderKind::Unlit);
+  EXPECT_EQ(b->sharedMaterial()->mainColor(), Rgba(0, 1, 0));
+}
+
 TEST(MaterialCopyTest, CopyTakesShaderAndEveryPropertyButKeepsItsName) {
   platform::Material from("Night", platform::ShaderKind::Sky);
   from.setColor("_Color1", Rgba(0, 0, 0.2f));
