@@ -62,9 +62,11 @@ class Component {
   virtual void onEnable() {}
   virtual void onDisable() {}
   virtual void onStart() {}
-  virtual void onUpdate() {}
-  virtual void onFixedUpdate() {}
-  virtual void onLateUpdate() {}
+  // The base frame, physics and late steps do nothing; the engine stops calling a step that
+  // reaches them, so a subclass that overrides one must not call the base version.
+  virtual void onUpdate() { wantsUpdate_ = false; }
+  virtual void onFixedUpdate() { wantsFixedUpdate_ = false; }
+  virtual void onLateUpdate() { wantsLateUpdate_ = false; }
   virtual void onDestroy() {}
   virtual void onAppPause(bool /*paused*/) {}
   virtual void onAppQuit() {}
@@ -102,6 +104,9 @@ class Component {
   bool started_ = false;
   bool pendingDestroy_ = false;
   bool startQueued_ = false;
+  bool wantsUpdate_ = true;
+  bool wantsFixedUpdate_ = true;
+  bool wantsLateUpdate_ = true;
 };
 
 // The door through which the engine's modules (physics, animation) deliver events.

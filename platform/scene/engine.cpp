@@ -132,7 +132,7 @@ void Engine::runStarts() {
 void Engine::runFrameSteps() {
   for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
     Component* c = components_[i];
-    if (c && c->live_ && c->started_ && !c->pendingDestroy_) c->onUpdate();
+    if (c && c->wantsUpdate_ && c->live_ && c->started_ && !c->pendingDestroy_) c->onUpdate();
   }
 }
 
@@ -145,7 +145,8 @@ void Engine::runPhysicsSteps() {
     runStarts();
     for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
       Component* c = components_[i];
-      if (c && c->live_ && c->started_ && !c->pendingDestroy_) c->onFixedUpdate();
+      if (c && c->wantsFixedUpdate_ && c->live_ && c->started_ && !c->pendingDestroy_)
+        c->onFixedUpdate();
     }
     forEachSystem([](EngineSystem& s) { s.physicsStep(Time::kFixedStep); });
     t.inFixed = false;
@@ -156,7 +157,7 @@ void Engine::runPhysicsSteps() {
 void Engine::runLateSteps() {
   for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
     Component* c = components_[i];
-    if (c && c->live_ && c->started_ && !c->pendingDestroy_) c->onLateUpdate();
+    if (c && c->wantsLateUpdate_ && c->live_ && c->started_ && !c->pendingDestroy_) c->onLateUpdate();
   }
 }
 
@@ -309,7 +310,7 @@ void Engine::destroyPending() {
       }
     }
   }
-  if (freed || components_.size() > 64) {
+  if (freed) {
     // Compact the component list, keeping creation order.
     std::size_t out = 0;
     for (std::size_t i = 0; i < components_.size(); ++i) {
