@@ -3,6 +3,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/render/components.h"
 
 namespace kit {
 
@@ -32,6 +33,14 @@ void FollowTargetRotation::Follow() {
   node().setRotation(smoothing ? platform::slerp(node().rotation(), t->rotation(),
                                                  smoothSpeed * platform::Time::deltaTime())
                                : t->rotation());
+}
+
+void FollowCameraRotation::onStart() {
+  if (platform::Camera* cam = platform::Camera::main()) mainCam = &cam->node();
+}
+
+void FollowCameraRotation::onUpdate() {
+  if (platform::SceneNode* cam = mainCam.get()) node().setRotation(cam->rotation());
 }
 
 void CameraController::onStart() {

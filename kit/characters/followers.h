@@ -71,6 +71,20 @@ class FollowTargetRotation : public PhaseFollower {
   void Follow() override;
 };
 
+// Keeps its node facing the way the main camera faces (sprites, labels).
+class FollowCameraRotation : public platform::Component {
+ public:
+  template <class T>
+  static void describe(platform::Fields<T>&) {}
+
+ protected:
+  void onStart() override;
+  void onUpdate() override;
+
+ private:
+  platform::Ref<platform::SceneNode> mainCam;
+};
+
 // Glides its node towards the current view point after every frame: an exponential approach.
 class CameraController : public platform::Component {
  public:

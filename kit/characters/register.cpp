@@ -19,6 +19,7 @@ void registerCharacterComponents(platform::ComponentRegistry& registry) {
   registry.add<FollowTarget>("FollowTarget");
   registry.add<FollowTargetRotation>("FollowTargetRotation");
   registry.add<CameraController>("CameraController");
+  registry.add<FollowCameraRotation>("FollowCameraRotation");
   registry.add<Input_DeltaSwipeX>("Input_DeltaSwipeX");
   registry.add<Input_DeltaSwipeX_old>("Input_DeltaSwipeX_old");
   registry.add<Input_HorizontalStick>("Input_HorizontalStick");

@@ -61,14 +61,14 @@ std::vector<RagdollBone> Ragdoll::humanoidBones() {
       bone("Hips", "", "Spine", 0.6f, 0.25f, JointDesc{}),
       bone("Spine", "Hips", "Head", 0.45f, 0.25f, cone(20, 20, 15)),
       bone("Head", "Spine", "", 0.45f, 0.08f, cone(30, 30, 30), true),
-      bone("LeftUpperArm", "Spine", "LeftLowerArm", 0.2f, 0.05f, cone(80, 80, 40)),
-      bone("LeftLowerArm", "LeftUpperArm", "LeftHand", 0.18f, 0.04f, hinge(-120, 0)),
-      bone("RightUpperArm", "Spine", "RightLowerArm", 0.2f, 0.05f, cone(80, 80, 40)),
-      bone("RightLowerArm", "RightUpperArm", "RightHand", 0.18f, 0.04f, hinge(-120, 0)),
-      bone("LeftUpperLeg", "Hips", "LeftLowerLeg", 0.2f, 0.1f, cone(60, 30, 20)),
-      bone("LeftLowerLeg", "LeftUpperLeg", "LeftFoot", 0.16f, 0.06f, hinge(-120, 0)),
-      bone("RightUpperLeg", "Hips", "RightLowerLeg", 0.2f, 0.1f, cone(60, 30, 20)),
-      bone("RightLowerLeg", "RightUpperLeg", "RightFoot", 0.16f, 0.06f, hinge(-120, 0)),
+      bone("Arm.L", "Spine", "Forearm.L", 0.2f, 0.05f, cone(80, 80, 40)),
+      bone("Forearm.L", "Arm.L", "Hand.L", 0.18f, 0.04f, hinge(-120, 0)),
+      bone("Arm.R", "Spine", "Forearm.R", 0.2f, 0.05f, cone(80, 80, 40)),
+      bone("Forearm.R", "Arm.R", "Hand.R", 0.18f, 0.04f, hinge(-120, 0)),
+      bone("Leg.L", "Hips", "Shin.L", 0.2f, 0.1f, cone(60, 30, 20)),
+      bone("Shin.L", "Leg.L", "Foot.L", 0.16f, 0.06f, hinge(-120, 0)),
+      bone("Leg.R", "Hips", "Shin.R", 0.2f, 0.1f, cone(60, 30, 20)),
+      bone("Shin.R", "Leg.R", "Foot.R", 0.16f, 0.06f, hinge(-120, 0)),
   };
 }
 

@@ -4,9 +4,9 @@
 // Character models carry one; death switches it live.
 //
 // Bones are found by node name anywhere below the ragdoll's node. With no "bones" given, the
-// humanoid rig's eleven bones are used: Hips, Spine, Head, LeftUpperArm, LeftLowerArm,
-// RightUpperArm, RightLowerArm, LeftUpperLeg, LeftLowerLeg, RightUpperLeg, RightLowerLeg (with
-// LeftHand, RightHand, LeftFoot, RightFoot as ends where the rig has them). A bone that already
+// humanoid rig's eleven bones are used, by the animator's names: Hips, Spine, Head, Arm.L,
+// Forearm.L, Arm.R, Forearm.R, Leg.L, Shin.L, Leg.R, Shin.R (with Hand.L, Hand.R, Foot.L, Foot.R
+// as ends where the rig has them). A bone that already
 // has a rigid body keeps it (and its colliders); missing bones are skipped with a warning.
 #pragma once
 
