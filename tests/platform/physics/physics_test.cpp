@@ -464,13 +464,13 @@ TEST_F(Physics, RagdollMadeLiveWithAForwardVelocityTumblesForward) {
   auto& spine = add(hips, "Spine", {0, 1.2f, 0});
   auto& head = add(spine, "Head", {0, 1.6f, 0});
   for (float side : {-1.0f, 1.0f}) {
-    const std::string s = side < 0 ? "Left" : "Right";
-    auto& upperArm = add(spine, (s + "UpperArm").c_str(), {side * 0.2f, 1.5f, 0});
-    auto& lowerArm = add(upperArm, (s + "LowerArm").c_str(), {side * 0.45f, 1.5f, 0});
-    add(lowerArm, (s + "Hand").c_str(), {side * 0.7f, 1.5f, 0});
-    auto& upperLeg = add(hips, (s + "UpperLeg").c_str(), {side * 0.1f, 0.95f, 0});
-    auto& lowerLeg = add(upperLeg, (s + "LowerLeg").c_str(), {side * 0.1f, 0.5f, 0});
-    add(lowerLeg, (s + "Foot").c_str(), {side * 0.1f, 0.05f, 0});
+    const std::string s = side < 0 ? ".L" : ".R";  // the animator's bone names
+    auto& upperArm = add(spine, ("Arm" + s).c_str(), {side * 0.2f, 1.5f, 0});
+    auto& lowerArm = add(upperArm, ("Forearm" + s).c_str(), {side * 0.45f, 1.5f, 0});
+    add(lowerArm, ("Hand" + s).c_str(), {side * 0.7f, 1.5f, 0});
+    auto& upperLeg = add(hips, ("Leg" + s).c_str(), {side * 0.1f, 0.95f, 0});
+    auto& lowerLeg = add(upperLeg, ("Shin" + s).c_str(), {side * 0.1f, 0.5f, 0});
+    add(lowerLeg, ("Foot" + s).c_str(), {side * 0.1f, 0.05f, 0});
   }
   auto& ragdoll = character.addComponent<platform::Ragdoll>();
   ASSERT_EQ(ragdoll.bodies().size(), 11u);
