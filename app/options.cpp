@@ -12,6 +12,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   cli.name("slipaway");
   cli.add_flag("--headless", o.headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_flag("--autopilot", o.autopilot, "Let the autopilot steer (through the same touches)");
+  cli.add_flag("--mute", o.mute, "Play without sound");
   int level = 0;
   auto* levelOpt = cli.add_option("--level", level, "Play level N instead of the saved one")
                        ->check(CLI::Range(1, 1000000));

@@ -11,6 +11,7 @@ namespace app {
 struct Options {
   bool headless = false;
   bool autopilot = false;         // the autopilot steers
+  bool mute = false;              // no sound
   std::optional<int> level;        // play this level instead of the saved one
   std::optional<double> seconds;   // game time, then quit as the app quits
   std::string dataDir;             // empty: the per-user data folder

@@ -12,6 +12,7 @@
 #include "app/autopilot.h"
 #include "app/components.h"
 #include "kit/core/level_loading.h"
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
@@ -112,6 +113,19 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   // The autopilot's touches replace the window's (or nobody's) for the whole run.
   if (autopilot) platform::Input::setSource(std::make_shared<Autopilot>());
   platform::Random::initState(options.seed.value_or(windowed ? static_cast<int>(std::time(nullptr)) : 1));
+
+  // Sound where there is a device and a player to hear it; a headless run stays silent. A
+  // missing device never stops the game.
+  struct Sound {
+    bool on;
+    ~Sound() {
+      if (on) platform::Audio::close();
+    }
+  } sound{windowed && !options.mute};
+  if (sound.on) {
+    if (auto error = platform::Audio::open()) err << "slipaway: playing without sound: " << *error << "\n";
+  }
+  platform::Audio::setMuted(!sound.on);
 
   AttemptLog attempts(engine, out);
   Screenshots shots(renderer && !screenshotDir.empty() ? renderer : nullptr, screenshotDir);

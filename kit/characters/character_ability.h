@@ -4,6 +4,8 @@
 // one of a kind stops the previous one (the owner does that, see CharacterBase).
 #pragma once
 
+#include <memory>
+
 #include "platform/core/signal.h"
 #include "platform/scene/engine.h"
 
@@ -16,6 +18,24 @@ class IAbility {
   virtual void StartAbility() = 0;
   virtual void UpdateAbility() = 0;
   virtual void StopAbility() = 0;
+};
+
+// A character's hold on one of its current abilities. It reads empty once the ability's
+// component is destroyed, so a character never calls into a freed ability.
+class AbilitySlot {
+ public:
+  void set(IAbility& ability) {
+    ability_ = &ability;
+    auto* component = dynamic_cast<platform::Component*>(&ability);
+    life_ = component ? std::weak_ptr<const bool>(component->lifeToken()) : std::weak_ptr<const bool>();
+    tracked_ = component != nullptr;
+  }
+  IAbility* get() const { return tracked_ && life_.expired() ? nullptr : ability_; }
+
+ private:
+  IAbility* ability_ = nullptr;
+  std::weak_ptr<const bool> life_;
+  bool tracked_ = false;
 };
 
 // A component that serves a character of type T: its owner is the first T on its own node or

@@ -56,14 +56,15 @@ void CharacterBase::Hit(int damages) {
 }
 
 void CharacterBase::NotifyMovementAbilityStart(IAbility& movementAbility) {
-  if (currentMovementAbility && currentMovementAbility != &movementAbility)
-    currentMovementAbility->StopAbility();
-  currentMovementAbility = &movementAbility;
+  IAbility* current = currentMovementAbility.get();
+  if (current && current != &movementAbility) current->StopAbility();
+  currentMovementAbility.set(movementAbility);
 }
 
 void CharacterBase::NotifySkillAbilityStart(IAbility& skillAbility) {
-  if (currentSkillAbility && currentSkillAbility != &skillAbility) currentSkillAbility->StopAbility();
-  currentSkillAbility = &skillAbility;
+  IAbility* current = currentSkillAbility.get();
+  if (current && current != &skillAbility) current->StopAbility();
+  currentSkillAbility.set(skillAbility);
 }
 
 void CharacterBase::Die() {
@@ -72,8 +73,8 @@ void CharacterBase::Die() {
   OnDeathInstance.raise();
   IsDead = true;  // listeners above still saw the character alive
   // The running stops writing velocities before the ragdoll takes over.
-  if (currentMovementAbility) currentMovementAbility->StopAbility();
-  if (currentSkillAbility) currentSkillAbility->StopAbility();
+  if (IAbility* movement = currentMovementAbility.get()) movement->StopAbility();
+  if (IAbility* skill = currentSkillAbility.get()) skill->StopAbility();
   if (CharacterDeath* death = deathAbility.get()) death->Character_NotifyDeath();
 }
 

@@ -44,8 +44,8 @@ class CharacterBase : public platform::Component {
   void NotifySkillAbilityStart(IAbility& skillAbility);
   void StartDancing();
 
-  IAbility* CurrentMovementAbility() const { return currentMovementAbility; }
-  IAbility* CurrentSkillAbility() const { return currentSkillAbility; }
+  IAbility* CurrentMovementAbility() const { return currentMovementAbility.get(); }
+  IAbility* CurrentSkillAbility() const { return currentSkillAbility.get(); }
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
@@ -61,8 +61,8 @@ class CharacterBase : public platform::Component {
   void onUpdate() override;
 
   platform::Ref<platform::Animator> _animator;
-  IAbility* currentMovementAbility = nullptr;
-  IAbility* currentSkillAbility = nullptr;
+  AbilitySlot currentMovementAbility;  // never cleared: names the last current one
+  AbilitySlot currentSkillAbility;
   platform::Ref<CharacterDeath> deathAbility;
   float life = 0;
 };

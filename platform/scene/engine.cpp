@@ -345,7 +345,8 @@ void Engine::forEachLiveComponent(const std::function<bool(Component&)>& visit) 
 
 SceneNode& Engine::createNode(std::string name) {
   Scene* scene = scenes_.activeScene();
-  PLATFORM_CHECK(scene != nullptr, "createNode needs a loaded scene");
+  // Nothing loaded yet: the node goes into an empty scene made for it.
+  if (!scene) scene = &scenes_.createScene("Untitled");
   return scene->createNode(std::move(name));
 }
 

@@ -81,7 +81,8 @@ class Engine {
   void appPause(bool paused);
   void appQuit();
 
-  // A new top-level node in the active scene (the most recent single-mode load).
+  // A new top-level node in the active scene (the most recent single-mode load; an empty one is
+  // made when nothing is loaded).
   SceneNode& createNode(std::string name);
   // Instantiates a prefab file (relative to the assets root) under `parent`, or at the top of
   // the active scene. Returns null and logs the loader's message when the file is bad.
@@ -131,9 +132,12 @@ class Engine {
   void addSystem(std::type_index type, std::unique_ptr<EngineSystem> system);
   SceneNode* instantiateWith(const std::string& prefab, SceneNode* parent,
                              const std::function<void(SceneNode&)>* place);
+  // Over the systems as they stood when the phase began: one created during it (a tween that
+  // enables a renderer, say) takes part from the next phase on.
   template <class F>
   void forEachSystem(F&& f) {
-    for (EngineSystem* s : systemOrder_) f(*s);
+    const std::vector<EngineSystem*> order = systemOrder_;
+    for (EngineSystem* s : order) f(*s);
   }
   void forEachLiveComponent(const std::function<bool(Component&)>& visit) const;
   void runStarts();

@@ -14,15 +14,14 @@ std::vector<std::string>& events() {
 
 // A minimal owner that keeps the current ability of each kind, as characters do.
 struct Owner : platform::Component {
-  kit::IAbility* movement = nullptr;
-  kit::IAbility* skill = nullptr;
+  kit::AbilitySlot movement, skill;
   void NotifyMovementAbilityStart(kit::IAbility& a) {
-    if (movement && movement != &a) movement->StopAbility();
-    movement = &a;
+    if (movement.get() && movement.get() != &a) movement.get()->StopAbility();
+    movement.set(a);
   }
   void NotifySkillAbilityStart(kit::IAbility& a) {
-    if (skill && skill != &a) skill->StopAbility();
-    skill = &a;
+    if (skill.get() && skill.get() != &a) skill.get()->StopAbility();
+    skill.set(a);
   }
 };
 
@@ -75,7 +74,7 @@ TEST_F(Abilities, AlwaysUpdateStartsItselfOthersWaitToBeStarted) {
   EXPECT_TRUE(always.IsAbilityStarted());
   EXPECT_FALSE(move.IsAbilityStarted());
   EXPECT_EQ(always.updates, 1);
-  EXPECT_EQ(owner->movement, nullptr);  // an always-on ability is never the owner's current one
+  EXPECT_EQ(owner->movement.get(), nullptr);  // an always-on ability is never the owner's current one
 }
 
 TEST_F(Abilities, RepeatedStartsAndStopsRaiseNothing) {
@@ -124,7 +123,7 @@ TEST_F(Abilities, ANewAbilityOfAKindStopsThePreviousOneFirst) {
   EXPECT_EQ(events(), (std::vector<std::string>{"run:started", "skill:started", "run:ended",
                                                 "slide:started"}));
   EXPECT_TRUE(skill.IsAbilityStarted());
-  EXPECT_EQ(owner->movement, &slide);
+  EXPECT_EQ(owner->movement.get(), &slide);
   events().clear();
   slide.StopAbility();
   slide.StartAbility();  // the same one again stops nothing
