@@ -147,6 +147,15 @@ TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
   }
 }
 
+TEST(Program, TheAutopilotRunsTheTrack) {
+  testing_support::TempFolder data;
+  Outcome r = runInProcess({"--headless", "--autopilot", "--level", "1", "--seconds", "30",
+                            "--data-dir", data.path().string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(valueOf(r.out, "outcome"), "running") << r.out;
+  EXPECT_GE(std::stof(valueOf(r.out, "distance")), 200.0f) << r.out;
+}
+
 TEST(Program, BrokenContentExitsTwoNamingTheProblem) {
   testing_support::TempFolder data;
   Outcome r = runInProcess({"--headless", "--seconds", "1", "--data-dir", data.path().string()},
@@ -161,8 +170,8 @@ TEST(Program, RunsAreDeterministic) {
   std::string first;
   for (int run = 0; run < 2; ++run) {
     testing_support::TempFolder data;
-    Outcome r = runInProcess({"--headless", "--seconds", "3", "--seed", "7", "--data-dir",
-                          data.path().string()});
+    Outcome r = runInProcess({"--headless", "--autopilot", "--seconds", "12", "--seed", "7",
+                              "--data-dir", data.path().string()});
     if (run == 0) {
       first = r.out;
     } else {
