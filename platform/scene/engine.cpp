@@ -100,6 +100,7 @@ void Engine::frame(float realDelta) {
   ++t.frame;
 
   scenes_.completePending();   // scenes asked for on earlier frames arrive before anyone steps
+  if (stepListsDirty_) refreshStepLists();
   Input::poll(t.realTime);     // frame steps read this frame's input
   runStarts();
   runFrameSteps();
@@ -129,11 +130,36 @@ void Engine::runStarts() {
   }
 }
 
-void Engine::runFrameSteps() {
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->wantsUpdate_ && c->live_ && c->started_ && !c->pendingDestroy_) c->onUpdate();
+// The step lists hold the components that may have a step of that kind, in creation order. One
+// whose base step ran (it has none) is dropped at the next refresh; so are freed ones.
+void Engine::refreshStepLists() {
+  updaters_.clear();
+  fixedUpdaters_.clear();
+  lateUpdaters_.clear();
+  for (Component* c : components_) {
+    if (!c) continue;
+    if (c->wantsUpdate_) updaters_.push_back(c);
+    if (c->wantsFixedUpdate_) fixedUpdaters_.push_back(c);
+    if (c->wantsLateUpdate_) lateUpdaters_.push_back(c);
   }
+  stepListsDirty_ = false;
+}
+
+template <class Step>
+void Engine::runSteps(std::vector<Component*>& list, bool Component::*wants, Step step) {
+  // By index: components made during the pass join the list but wait for the next one.
+  for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+    Component* c = list[i];
+    if (!(c->*wants)) continue;
+    if (c->live_ && c->started_ && !c->pendingDestroy_) {
+      (c->*step)();
+      if (!(c->*wants)) stepListsDirty_ = true;
+    }
+  }
+}
+
+void Engine::runFrameSteps() {
+  runSteps(updaters_, &Component::wantsUpdate_, &Component::onUpdate);
 }
 
 void Engine::runPhysicsSteps() {
@@ -143,11 +169,7 @@ void Engine::runPhysicsSteps() {
     t.fixedAccumulator -= Time::kFixedStep;
     t.inFixed = true;
     runStarts();
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->wantsFixedUpdate_ && c->live_ && c->started_ && !c->pendingDestroy_)
-        c->onFixedUpdate();
-    }
+    runSteps(fixedUpdaters_, &Component::wantsFixedUpdate_, &Component::onFixedUpdate);
     forEachSystem([](EngineSystem& s) { s.physicsStep(Time::kFixedStep); });
     t.inFixed = false;
   }
@@ -155,10 +177,7 @@ void Engine::runPhysicsSteps() {
 }
 
 void Engine::runLateSteps() {
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->wantsLateUpdate_ && c->live_ && c->started_ && !c->pendingDestroy_) c->onLateUpdate();
-  }
+  runSteps(lateUpdaters_, &Component::wantsLateUpdate_, &Component::onLateUpdate);
 }
 
 void Engine::appPause(bool paused) {
@@ -181,6 +200,9 @@ void Engine::registerComponent(Component& c) {
   c.id_ = nextComponentId_++;
   c.slot_ = components_.size();
   components_.push_back(&c);
+  updaters_.push_back(&c);
+  fixedUpdaters_.push_back(&c);
+  lateUpdaters_.push_back(&c);
 }
 
 void Engine::runCreation(Component& c) {
@@ -273,6 +295,7 @@ void Engine::destroyNow(SceneNode& node) {
   collectSubtree(node, subtree);
   for (SceneNode* n : subtree)
     for (auto& c : n->components_) components_[c->slot_] = nullptr;
+  stepListsDirty_ = true;
   std::unique_ptr<SceneNode> owned;
   if (SceneNode* parent = node.parent_) {
     auto& siblings = parent->children_;
@@ -296,6 +319,7 @@ void Engine::destroyPending() {
       if (!c) continue;
       teardown(*c);
       components_[c->slot_] = nullptr;
+      stepListsDirty_ = true;
       std::erase(startQueue_, c);
       auto& list = c->node_->components_;
       std::erase_if(list, [&](auto& owned) { return owned.get() == c; });
@@ -321,6 +345,7 @@ void Engine::destroyPending() {
     }
     components_.resize(out);
   }
+  if (stepListsDirty_) refreshStepLists();
 }
 
 void Engine::forEachLiveComponent(const std::function<bool(Component&)>& visit) const {

@@ -144,6 +144,9 @@ class Engine {
   void runFrameSteps();
   void runPhysicsSteps();
   void runLateSteps();
+  void refreshStepLists();
+  template <class Step>
+  void runSteps(std::vector<Component*>& list, bool Component::*wants, Step step);
   void destroyPending();
   void enable(Component& c);
   void disable(Component& c);
@@ -157,6 +160,8 @@ class Engine {
   std::vector<EngineSystem*> systemOrder_;
   std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
   std::vector<Component*> components_;   // creation order; null where one was freed
+  std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;  // see refreshStepLists
+  bool stepListsDirty_ = false;
   std::vector<Component*> startQueue_;
   std::vector<Ref<SceneNode>> destroyNodes_;
   std::vector<Ref<Component>> destroyComponents_;
