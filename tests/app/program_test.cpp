@@ -147,6 +147,18 @@ TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
   }
 }
 
+// The known-good run: update tests/app/fixtures/known_run.txt with the printed line when a
+// change is meant to alter how a level plays.
+TEST(Program, AKnownRunPlaysTheSameAsItAlwaysHas) {
+  testing_support::TempFolder data;
+  Outcome r = runInProcess({"--headless", "--autopilot", "--level", "2", "--seconds", "20",
+                            "--seed", "3", "--data-dir", data.path().string()});
+  std::ifstream known(std::filesystem::path(TEST_DATA_DIR) / "fixtures/known_run.txt");
+  std::string expected;
+  std::getline(known, expected);
+  EXPECT_EQ(r.out, expected + "\n") << "actual: " << r.out;
+}
+
 TEST(Program, TheAutopilotRunsTheTrack) {
   testing_support::TempFolder data;
   Outcome r = runInProcess({"--headless", "--autopilot", "--level", "1", "--seconds", "30",
