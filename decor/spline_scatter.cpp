@@ -21,6 +21,12 @@ void SplineScatter::onStart() {
   const float stretch = (to - from) * curve.length();
   const int places = std::max(0, static_cast<int>(stretch / std::max(spacing, 0.1f)));
   platform::Engine& engine = platform::Engine::current();
+  std::vector<platform::Vec3> placed;
+  auto crowded = [&](const platform::Vec3& p) {
+    for (const platform::Vec3& q : placed)
+      if (glm::distance(platform::Vec2(p.x, p.z), platform::Vec2(q.x, q.z)) < clearance) return true;
+    return false;
+  };
   for (int i = 0; i < places; ++i) {
     const double percent = from + (to - from) * (i + random.value()) / std::max(places, 1);
     const platform::SplineSample at = curve.evaluate(percent);
@@ -35,8 +41,11 @@ void SplineScatter::onStart() {
                     : platform::angleAxis(random.range(0.0f, 360.0f), platform::axis::up);
       const auto& prefab = prefabs[static_cast<std::size_t>(
           random.range(0, static_cast<int>(prefabs.size())))];
+      const float size = random.range(minScale, maxScale);
+      if (clearance > 0 && crowded(place)) continue;  // the draws above keep the layout stable
+      placed.push_back(place);
       platform::SceneNode* n = engine.instantiate(prefab.path, place, turn, &node());
-      if (n) n->setLocalScale(n->localScale() * random.range(minScale, maxScale));
+      if (n) n->setLocalScale(n->localScale() * size);
     }
   }
 }

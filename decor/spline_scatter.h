@@ -25,6 +25,7 @@ class SplineScatter : public platform::Component {
   float toPercent = 1;        // [Limit: 0..1]
   bool bothSides = true;
   bool faceTrack = false;     // turned to face the track instead of at random
+  float clearance = 0;        // [Units: wu] [Limit: >= 0] no two places of this scatter closer
   int seed = 1;
 
   template <class T>
@@ -41,6 +42,7 @@ class SplineScatter : public platform::Component {
         .add("toPercent", &T::toPercent)
         .add("bothSides", &T::bothSides)
         .add("faceTrack", &T::faceTrack)
+        .add("clearance", &T::clearance)
         .add("seed", &T::seed);
   }
 

@@ -46,8 +46,9 @@ def ground(name, material, width, offset=0, lift=0, thickness=0, collider=False,
     return node
 
 
-def scatter(name, prefabs, spacing, lo, hi, seed, face=False, both=True, scale=(0.8, 1.25)):
-    return {"name": name, "components": [{
+def scatter(name, prefabs, spacing, lo, hi, seed, face=False, both=True, scale=(0.8, 1.25),
+            clearance=0):
+    return {"name": name, "components": [{"clearance": clearance,
         "type": "SplineScatter", "spline": "Track/Spline",
         "prefabs": ["prefabs/decor/%s.json" % p for p in prefabs],
         "spacing": spacing, "minOffset": lo, "maxOffset": hi, "seed": seed,
@@ -69,8 +70,9 @@ def level(name, d):
         ]},
         {"name": "Scenery", "children": [
             scatter("Lamps", ["lamp"], 24, 5.6, 5.8, seed, face=True, scale=(1, 1)),
-            scatter("Trees", ["tree", "pine", "blossom", "pine"], 7, 9, 21, seed + 1),
-            scatter("Houses", ["house", "house_blue"], 38, 15, 19, seed + 2, face=True),
+            scatter("Trees", ["tree", "pine", "blossom", "pine"], 6, 8.5, 13, seed + 1, clearance=3),
+            scatter("Houses", ["house", "house_blue"], 30, 16.5, 19, seed + 2, face=True,
+                    clearance=10),
             scatter("Rocks", ["rock", "bush", "bush"], 9, 6.5, 12, seed + 3, scale=(0.6, 1.2)),
         ]},
         {"prefab": "prefabs/runner.json", "name": "Runner", "position": [0, 0.1, 2],
