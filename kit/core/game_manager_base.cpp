@@ -54,7 +54,7 @@ void GameManagerBase::onUpdate() {
 }
 
 void GameManagerBase::RestartGame() {
-  platform::Engine::current().scenes().load(gameScene, platform::LoadMode::Single);
+  platform::Engine::current().scenes().load(gameScene.name, platform::LoadMode::Single);
 }
 
 void GameManagerBase::onAppPause(bool) {

@@ -19,7 +19,7 @@ enum class LevelOutcome { Running, Failed, Completed };
 
 class GameManagerBase : public Singleton<GameManagerBase> {
  public:
-  std::string gameScene = "Game";             // loaded on restart
+  platform::SceneName gameScene = "Game";     // loaded on restart
   std::vector<GameBehaviour*> gameBehaviours;  // the registry, in order of registration
   bool isPaused = false;                       // the debug pause toggle
 

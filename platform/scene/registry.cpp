@@ -98,6 +98,16 @@ void FieldCodec<PrefabRef>::read(const Json& j, PrefabRef& v, LoadContext& ctx) 
   v.path = j.get<std::string>();
 }
 
+void FieldCodec<SceneName>::read(const Json& j, SceneName& v, LoadContext& ctx) {
+  if (!j.is_string()) return ctx.fail("expected a scene name, got " + j.dump());
+  const std::string name = j.get<std::string>();
+  const SceneManager& scenes = Engine::current().scenes();
+  // Before a build list is known (a tool, a test) any name is taken.
+  if (!scenes.buildList().empty() && scenes.buildIndexOf(name) < 0)
+    return ctx.fail("scene '" + name + "' is not in the build list");
+  v.name = name;
+}
+
 const ComponentType* ComponentRegistry::find(std::string_view name) const {
   for (auto& t : types_)
     if (t.name == name) return &t;

@@ -270,6 +270,20 @@ struct FieldCodec<PrefabRef> {
   static void read(const Json& j, PrefabRef& v, LoadContext& ctx);
 };
 
+// The name of a scene of the build list; a name not in the list is refused when the file loads.
+struct SceneName {
+  std::string name;
+  SceneName() = default;
+  SceneName(std::string n) : name(std::move(n)) {}  // NOLINT: reads like the string it holds
+  SceneName(const char* n) : name(n) {}             // NOLINT
+  operator const std::string&() const { return name; }  // NOLINT
+  bool operator==(const SceneName&) const = default;
+};
+template <>
+struct FieldCodec<SceneName> {
+  static void read(const Json& j, SceneName& v, LoadContext& ctx);
+};
+
 // ---- The registry ---------------------------------------------------------------------------
 
 struct ComponentType {

@@ -25,6 +25,7 @@ struct Probe : platform::Component {
   std::vector<int> items;
   platform::Ref<Probe> partner;
   platform::Ref<platform::SceneNode> target;
+  platform::SceneName scene;
   bool logSteps = true;  // frame, physics and late steps
   // Hooks for tests to act inside a step.
   std::function<void(Probe&)> onStartDo, onUpdateDo, onCreateDo, onFixedDo;
@@ -39,6 +40,7 @@ struct Probe : platform::Component {
         .add("items", &Probe::items)
         .add("partner", &Probe::partner)
         .add("target", &Probe::target)
+        .add("scene", &Probe::scene)
         .add("logSteps", &Probe::logSteps);
   }
 

@@ -40,6 +40,7 @@ TEST_F(SceneFiles, FieldsNodePropertiesAndReferences) {
   EXPECT_EQ(p->items, (std::vector<int>{3, 1, 2}));
   EXPECT_EQ(p->partner.get(), s.find("Managers/Helper")->getComponent<Probe>());
   EXPECT_EQ(p->target.get(), s.find("Track"));
+  EXPECT_EQ(p->scene.name, "Base");
   EXPECT_FALSE(managers->getComponent<Marker>()->enabled());
 }
 
@@ -103,6 +104,8 @@ TEST_F(SceneFiles, BadFilesAreRejectedWithTheFileAndTheEntry) {
       {R"({"nodes": [{"prefab": "prefabs/runner.json", "overrides": {"Legs": {}}}]})",
        "overrides['Legs']: no node 'Legs' in the prefab"},
       {R"({"nodes": [{"prefab": "prefabs/loop.json"}]})", "nested deeper than 16"},
+      {R"({"nodes": [{"name": "X", "components": [{"type": "Probe", "scene": "Nowhere"}]}]})",
+       "(Probe).scene: scene 'Nowhere' is not in the build list"},
       {R"({"nodes": [)", "not valid JSON"},
       {R"({"things": []})", "expected an object with a list \"nodes\""},
   };
@@ -113,6 +116,7 @@ TEST_F(SceneFiles, BadFilesAreRejectedWithTheFileAndTheEntry) {
                         folder.path() / "prefabs/runner.json");
   std::ofstream(folder.path() / "prefabs/loop.json") << R"({"prefab": "prefabs/loop.json"})";
   std::ofstream(folder.path() / "project.json") << R"({"layers": ["Default"]})";
+  std::ofstream(folder.path() / "scenes/Elsewhere.json") << R"({"nodes": []})";
   int index = 0;
   for (const Case& c : cases) {
     // A fresh engine per case: parsed files are cached for the engine's life.
@@ -122,7 +126,7 @@ TEST_F(SceneFiles, BadFilesAreRejectedWithTheFileAndTheEntry) {
     {
       platform::Engine fresh(folder.path());
       registerProbes(fresh.registry());
-      fresh.scenes().setBuildList({name});
+      fresh.scenes().setBuildList({name, "Elsewhere"});
       auto error = fresh.scenes().loadNow(name, platform::LoadMode::Single);
       ASSERT_TRUE(error.has_value()) << c.content;
       EXPECT_NE(error->find(".json: "), std::string::npos) << *error;
