@@ -6,6 +6,9 @@
 #include "app/components.h"
 #include "game/main_character.h"
 #include "kit/characters/character_body.h"
+#include "kit/characters/character_death.h"
+#include "kit/characters/character_model.h"
+#include "platform/physics/rigid_body.h"
 #include "kit/core/save_manager.h"
 #include "platform/core/time.h"
 #include "platform/io/data_folder.h"
@@ -241,6 +244,75 @@ TEST_F(Running, ADeathFailsTheLevelOnceAfterTheDelay) {
   auto file = platform::readFile(data.path() / "analytics.jsonl");
   lines.assign(file.bytes.begin(), file.bytes.end());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+}
+
+}  // namespace
+
+namespace {
+
+class Dying : public Running {
+ protected:
+  kit::CharacterModel& model() { return *body->Model(); }
+  std::vector<platform::RigidBody*> bones() {
+    return model().node().getComponentsInChildren<platform::RigidBody>();
+  }
+};
+
+TEST_F(Dying, AFallBelowTheDeathHeightKillsOnceAndOnlyBelowIt) {
+  step();
+  struct Case {
+    float y;
+    bool dies;
+  } cases[] = {{-5.0f, false}, {-5.5f, true}};
+  for (const Case& c : cases) {
+    run->StopAbility();
+    body->Rb->setUseGravity(false);
+    body->Rb->setVelocity({0, 0, 0});
+    body->Rb->setPosition({0, c.y, 0});
+    step();
+    EXPECT_EQ(chara->IsDead, c.dies) << "at y " << c.y;
+  }
+}
+
+TEST_F(Dying, DeathTurnsTheRagdollLiveWithTheRunningVelocity) {
+  step();
+  ASSERT_EQ(bones().size(), 11u);
+  for (auto* b : bones()) {
+    EXPECT_TRUE(b->isKinematic());
+    EXPECT_EQ(b->node().layer(), engine().layerIndex("RagdollInert"));
+  }
+  stepSeconds(2.5f);
+  const Vec3 running = chara->Velocity();
+  ASSERT_GT(running.z, 7);
+  chara->Die();
+  for (auto* b : bones()) {
+    EXPECT_FALSE(b->isKinematic());
+    EXPECT_FALSE(b->node().getComponent<platform::Collider>()->isTrigger());
+    EXPECT_EQ(b->node().layer(), engine().layerIndex("Ragdoll"));
+    EXPECT_NEAR(b->velocity().z, running.z, 1e-3f);
+  }
+  EXPECT_FALSE(chara->AnimController()->enabled());
+  auto* scene = engine().scenes().loaded(0);
+  EXPECT_FALSE(scene->find("Cameras/Main")->activeSelf());
+  EXPECT_TRUE(scene->find("Cameras/Death")->activeSelf());
+  // The ragdoll tumbles on forward and comes down on the track.
+  const float hipsZ = model().Hips()->position().z;
+  stepSeconds(1.5f);
+  EXPECT_GT(model().Hips()->position().z, hipsZ + 1);
+  EXPECT_LT(model().Hips()->position().y, 0.6f);
+}
+
+TEST_F(Dying, WaterBrakesTheBonesToADriftInElevenFrames) {
+  step();
+  stepSeconds(2.5f);
+  chara->Die();
+  auto* death = chara->node().getComponentInChildren<kit::CharacterDeath>();
+  ASSERT_NE(death, nullptr);
+  death->NotifyWaterCollision(0);
+  for (auto* b : bones()) EXPECT_FALSE(b->useGravity());
+  stepSeconds(0.5f);
+  platform::RigidBody* hips = model().Hips()->getComponent<platform::RigidBody>();
+  EXPECT_NEAR(glm::length(hips->velocity()), 2.0f, 0.3f);
 }
 
 }  // namespace
