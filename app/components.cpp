@@ -2,6 +2,10 @@
 #include "app/components.h"
 
 #include "decor/spline_scatter.h"
+#include "game/main_character.h"
+#include "kit/characters/character_body.h"
+#include "kit/characters/character_death.h"
+#include "kit/characters/character_model.h"
 #include "kit/characters/register.h"
 #include "platform/anim/register.h"
 #include "platform/audio/register.h"
@@ -12,6 +16,7 @@
 #include "platform/spline/register.h"
 #include "platform/ui/register.h"
 #include "kit/core/level_loading.h"
+#include "kit/core/register.h"
 #include "runner/register.h"
 
 namespace app {
@@ -28,6 +33,7 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
   kit::registerKitCoreComponents(registry);
   kit::registerCharacterComponents(registry);
   runner::registerRunnerComponents(registry);
+  registry.add<game::MainCharacter>("MainCharacter");
   decor::registerDecorComponents(registry);
 }
 

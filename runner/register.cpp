@@ -1,10 +1,6 @@
 // Slip Away. Runner layer registration.
 #include "runner/register.h"
 
-#include "game/main_character.h"
-#include "kit/characters/character_body.h"
-#include "kit/characters/character_death.h"
-#include "kit/characters/character_model.h"
 #include "runner/game_manager.h"
 #include "runner/level_manager.h"
 #include "runner/locomotion.h"
@@ -21,8 +17,7 @@ void registerRunnerComponents(platform::ComponentRegistry& registry) {
   registry.add<CharacterLocomotion>("CharacterLocomotion");
   registry.add<SequenceStart>("SequenceStart");
   registry.add<MainFollowTarget>("MainFollowTarget");
-  // The player's character is the game's own class; the runner's content places it.
-  registry.add<game::MainCharacter>("MainCharacter");
+
   registry.add<TrackGround>("TrackGround");
 }
 

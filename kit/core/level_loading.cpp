@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kit/core/game_manager_base.h"
-#include "kit/core/level_manager_base.h"
-#include "kit/core/path.h"
 #include "kit/core/save_manager.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/log.h"
@@ -65,15 +62,6 @@ void Loader::onCreate() {
   } else {
     platform::Log::error("Loader on '" + node().path() + "' has no level generator to ask");
   }
-}
-
-void registerKitCoreComponents(platform::ComponentRegistry& registry) {
-  registry.add<GameManagerBase>("GameManagerBase");
-  registry.add<LevelManagerBase>("LevelManagerBase");
-  registry.add<LevelGenerator>("LevelGenerator");
-  registry.add<Loader>("Loader");
-  registry.add<Path>("Path");
-  registry.add<PathNode>("PathNode");
 }
 
 }  // namespace kit

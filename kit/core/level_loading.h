@@ -62,6 +62,4 @@ class Loader : public platform::Component {
   void onCreate() override;
 };
 
-void registerKitCoreComponents(platform::ComponentRegistry& registry);
-
 }  // namespace kit

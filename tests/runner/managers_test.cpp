@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/level_loading.h"
+#include "kit/core/register.h"
 #include "kit/core/level_manager_base.h"
 #include "kit/core/save_manager.h"
 #include "platform/io/data_folder.h"

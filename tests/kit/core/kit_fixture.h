@@ -8,6 +8,7 @@
 #include "kit/core/game_behaviour.h"
 #include "kit/core/game_manager_base.h"
 #include "kit/core/level_loading.h"
+#include "kit/core/register.h"
 #include "kit/core/level_manager_base.h"
 #include "kit/core/save_manager.h"
 #include "kit/ui/ui_manager_base.h"
