@@ -21,6 +21,7 @@ DelayedCallHandle DelayedCalls::add(OwnerId owner, float delay, bool realTime,
   e.realTime = realTime;
   e.owner = owner;
   e.due = (realTime ? realNow_ : scaledNow_) + std::max(0.0f, delay);
+  e.frame = frame_;
   e.order = nextOrder_++;
   e.callback = std::move(callback);
   return {index, e.generation};
@@ -45,9 +46,15 @@ void DelayedCalls::cancelOwner(OwnerId owner) {
   }
 }
 
-void DelayedCalls::update(float scaledDelta, float realDelta) {
+void DelayedCalls::advance(float scaledDelta, float realDelta) {
   scaledNow_ += scaledDelta;
   realNow_ += realDelta;
+  ++frame_;
+}
+
+void DelayedCalls::runDue() {
+  // Float frame times add up to a hair under a round delay; a microsecond is no one's frame.
+  constexpr double kSlack = 1e-6;
   struct Due {
     double due;
     std::uint64_t order;
@@ -56,7 +63,7 @@ void DelayedCalls::update(float scaledDelta, float realDelta) {
   std::vector<Due> due;
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
-    if (e.live && e.due <= (e.realTime ? realNow_ : scaledNow_)) {
+    if (e.live && e.frame != frame_ && e.due <= (e.realTime ? realNow_ : scaledNow_) + kSlack) {
       due.push_back({e.due, e.order, {i, e.generation}});
     }
   }

@@ -1,6 +1,8 @@
 // Slip Away. Callbacks run once after a delay, in scaled game time or in real time.
 // Each call has an owner (a component's id); the scene layer drops an owner's calls when the
-// component is disabled or destroyed. The engine runs due calls once per frame.
+// component is disabled or destroyed. The engine advances the clocks when a frame begins and
+// runs due calls once per frame: a call made at time t with delay d runs in the first frame
+// whose time is at least t + d, and never in the frame that made it.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +22,16 @@ class DelayedCalls {
  public:
   using OwnerId = std::uint64_t;
 
-  // [Units: s] delay; runs on the first update at which the elapsed time reaches it.
+  // [Units: s] delay, measured from the time of the frame that makes the call.
   DelayedCallHandle add(OwnerId owner, float delay, bool realTime, std::function<void()> callback);
   void cancel(DelayedCallHandle handle);
   void cancelOwner(OwnerId owner);
   bool pending(DelayedCallHandle handle) const;
-  // Advances by this frame's scaled and real time and runs every call that fell due, in the
-  // order they fall due (earlier deadline first, then order of creation).
-  void update(float scaledDelta, float realDelta);
+  // A frame begins: the clocks move on by its scaled and real time.
+  void advance(float scaledDelta, float realDelta);
+  // Runs every call made before this frame that has fallen due, in the order they fall due
+  // (earlier deadline first, then order of creation).
+  void runDue();
   void clear();
   std::size_t size() const;
 
@@ -38,12 +42,14 @@ class DelayedCalls {
     bool realTime = false;
     OwnerId owner = 0;
     double due = 0;
+    std::uint64_t frame = 0;  // the frame that made it
     std::uint64_t order = 0;
     std::function<void()> callback;
   };
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> free_;
   double scaledNow_ = 0, realNow_ = 0;
+  std::uint64_t frame_ = 0;
   std::uint64_t nextOrder_ = 0;
 };
 

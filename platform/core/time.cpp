@@ -18,5 +18,7 @@ void Time::setTimeScale(float scale) { g_time.scale = std::max(0.0f, scale); }
 long Time::frameCount() { return g_time.frame; }
 float Time::timeSinceSceneLoad() { return g_time.time - g_time.sceneLoadTime; }
 bool Time::inFixedStep() { return g_time.inFixed; }
+int Time::fixedStepsLeftInFrame() { return g_time.inFixed ? g_time.fixedStepsLeft : 0; }
+long Time::fixedStepCount() { return g_time.fixedSteps; }
 
 }  // namespace platform

@@ -21,12 +21,17 @@ class Time {
   // Scaled seconds since the last single-mode scene load finished.
   static float timeSinceSceneLoad();
   static bool inFixedStep();
+  // Inside a physics step: the steps of this frame still to run, this one included (1 in the
+  // frame's last step); 0 outside physics steps.
+  static int fixedStepsLeftInFrame();
+  static long fixedStepCount();  // physics steps run since the engine started
 
   // Engine side.
   struct State {
     float delta = 0, unscaledDelta = 0, time = 0, realTime = 0, scale = 1;
     float sceneLoadTime = 0, fixedAccumulator = 0;
-    long frame = 0;
+    long frame = 0, fixedSteps = 0;
+    int fixedStepsLeft = 0;
     bool inFixed = false;
   };
   static State& state();

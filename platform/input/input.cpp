@@ -27,7 +27,7 @@ void TouchTracker::down(int id, Vec2 position, float time) {
   // A second down without an up is a fresh touch at the new place.
   f->touch = {id, position, Vec2(0), 0, TouchPhase::Began};
   f->frameStart = position;
-  f->lastChange = time;
+  f->lastReport = time;
   f->changed = true;
 }
 
@@ -35,10 +35,9 @@ void TouchTracker::move(int id, Vec2 position, float time) {
   Finger* f = find(id);
   if (!f || f->touch.phase == TouchPhase::Ended || f->touch.phase == TouchPhase::Canceled) return;
   if (!f->changed) {
-    // First change this frame: deltas are measured from where and when it last changed.
+    // First change this frame: deltas are measured from the previous frame's report.
     f->frameStart = f->touch.position;
-    f->touch.deltaTime = time - f->lastChange;
-    f->lastChange = time;
+    f->touch.deltaTime = time - f->lastReport;
     f->touch.phase = TouchPhase::Moved;
   }
   f->touch.position = position;
@@ -46,28 +45,38 @@ void TouchTracker::move(int id, Vec2 position, float time) {
   f->changed = true;
 }
 
+void TouchTracker::still(Finger& f, float time) {
+  // A frame without movement reports none, whatever the frame before it moved.
+  f.frameStart = f.touch.position;
+  f.touch.deltaPosition = Vec2(0);
+  f.touch.deltaTime = time - f.lastReport;
+}
+
 void TouchTracker::up(int id, Vec2 position, float time) {
   Finger* f = find(id);
   if (!f) return;
   if (position != f->touch.position) move(id, position, time);
+  else if (!f->changed) still(*f, time);
   f->touch.phase = TouchPhase::Ended;
   f->changed = true;
 }
 
-void TouchTracker::cancel(int id, float) {
+void TouchTracker::cancel(int id, float time) {
   if (Finger* f = find(id)) {
+    if (!f->changed) still(*f, time);
     f->touch.phase = TouchPhase::Canceled;
     f->changed = true;
   }
 }
 
-void TouchTracker::emit(InputFrame& frame) {
+void TouchTracker::emit(InputFrame& frame, float time) {
   for (auto& f : fingers_) {
     if (!f.changed) {
+      still(f, time);
       f.touch.phase = TouchPhase::Stationary;
-      f.touch.deltaPosition = Vec2(0);
     }
     frame.touches.push_back(f.touch);
+    f.lastReport = time;
     f.changed = false;
   }
   std::erase_if(fingers_, [](const Finger& f) {
@@ -86,7 +95,7 @@ void ScriptedInput::poll(InputFrame& frame, float realTime) {
     }
   }
   events_.clear();
-  tracker_.emit(frame);
+  tracker_.emit(frame, realTime);
   if (!frame.touches.empty()) {
     const Touch& t = frame.touches.front();
     frame.pointerPosition = t.position;

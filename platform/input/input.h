@@ -17,8 +17,8 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 struct Touch {
   int id = 0;
   Vec2 position{0};       // [Units: px] from the bottom-left corner of the screen
-  Vec2 deltaPosition{0};  // [Units: px] change since the touch last changed
-  float deltaTime = 0;    // [Units: s] time since the touch last changed
+  Vec2 deltaPosition{0};  // [Units: px] change since the previous frame that reported it
+  float deltaTime = 0;    // [Units: s] time since that frame (0 in the frame it began)
   TouchPhase phase = TouchPhase::Began;
 };
 
@@ -41,24 +41,29 @@ class InputSource {
 
 // Turns raw finger events (down, move, up with timestamps) into the per-frame touch list with
 // phases, position changes and delta times. Used by every source so that all of them agree.
+// A touch's change and delta time are measured from the previous frame that reported it, so a
+// finger that rested, or events that arrive less often than frames, never shrink a drag; a
+// frame in which the finger did not move (the lift frame too) reports no change.
 class TouchTracker {
  public:
   void down(int id, Vec2 position, float time);
   void move(int id, Vec2 position, float time);
   void up(int id, Vec2 position, float time);
   void cancel(int id, float time);
-  // Emits this frame's touches and advances: ended touches are dropped afterwards.
-  void emit(InputFrame& frame);
+  // Emits this frame's touches, reported at `time`, and advances: ended touches are dropped
+  // afterwards.
+  void emit(InputFrame& frame, float time);
 
  private:
   struct Finger {
     Touch touch;
     Vec2 frameStart{0};
-    float lastChange = 0;
+    float lastReport = 0;  // when the previous frame reported it
     bool changed = false;
   };
   std::vector<Finger> fingers_;
   Finger* find(int id);
+  static void still(Finger& f, float time);
 };
 
 // A source for tests and headless runs: whatever was queued is reported on the next poll.

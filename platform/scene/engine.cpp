@@ -98,6 +98,7 @@ void Engine::frame(float realDelta) {
   t.time += t.delta;
   t.realTime += dt;
   ++t.frame;
+  delayedCalls_.advance(t.delta, dt);  // calls made in this frame measure from its time
 
   scenes_.completePending();   // scenes asked for on earlier frames arrive before anyone steps
   if (stepListsDirty_) refreshStepLists();
@@ -107,7 +108,7 @@ void Engine::frame(float realDelta) {
   forEachSystem([](EngineSystem& s) { s.afterFrameSteps(); });
   runPhysicsSteps();           // fixed steps, each followed by its trigger and contact events
   forEachSystem([](EngineSystem& s) { s.tweenStep(); });
-  delayedCalls_.update(t.delta, dt);
+  delayedCalls_.runDue();
   runLateSteps();              // after every frame step, so followers see final positions
   forEachSystem([](EngineSystem& s) { s.afterLateSteps(); });
   forEachSystem([](EngineSystem& s) { s.render(); });
@@ -165,14 +166,20 @@ void Engine::runFrameSteps() {
 void Engine::runPhysicsSteps() {
   Time::State& t = Time::state();
   t.fixedAccumulator += t.delta;
-  while (t.fixedAccumulator >= Time::kFixedStep - 1e-6f) {
+  // Counted first, so that a step knows how many of this frame's steps follow it.
+  int steps = 0;
+  for (float a = t.fixedAccumulator; a >= Time::kFixedStep - 1e-6f; a -= Time::kFixedStep) ++steps;
+  for (int i = 0; i < steps; ++i) {
     t.fixedAccumulator -= Time::kFixedStep;
+    t.fixedStepsLeft = steps - i;
     t.inFixed = true;
     runStarts();
     runSteps(fixedUpdaters_, &Component::wantsFixedUpdate_, &Component::onFixedUpdate);
     forEachSystem([](EngineSystem& s) { s.physicsStep(Time::kFixedStep); });
     t.inFixed = false;
+    ++t.fixedSteps;
   }
+  t.fixedStepsLeft = 0;
   if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
 }
 

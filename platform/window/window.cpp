@@ -168,7 +168,7 @@ void SdlInputSource::poll(InputFrame& frame, float realTime) {
     }
   }
   raws_.clear();
-  tracker_.emit(frame);
+  tracker_.emit(frame, realTime);
   // Ids of fingers that ended are free again once their last frame has been reported.
   for (long long key : released_)
     std::erase_if(slots_, [&](auto& s) { return s.first == key; });

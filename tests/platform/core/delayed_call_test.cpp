@@ -8,6 +8,12 @@
 
 namespace {
 
+// One frame of the engine as the delayed calls see it.
+void frame(platform::DelayedCalls& calls, float scaled, float real) {
+  calls.advance(scaled, real);
+  calls.runDue();
+}
+
 TEST(DelayedCalls, RunInDeadlineOrderOnTheirOwnClock) {
   platform::DelayedCalls calls;
   std::vector<std::string> ran;
@@ -15,11 +21,38 @@ TEST(DelayedCalls, RunInDeadlineOrderOnTheirOwnClock) {
   calls.add(1, 0.1f, true, [&] { ran.push_back("real 0.1"); });
   calls.add(2, 0.1f, false, [&] { ran.push_back("scaled 0.1"); });
   calls.add(2, 0.0f, false, [&] { ran.push_back("now"); });
-  calls.update(0, 0.2f);  // paused game, real time goes on
+  frame(calls, 0, 0.2f);  // paused game, real time goes on
   EXPECT_EQ(ran, (std::vector<std::string>{"now", "real 0.1"}));
-  calls.update(0.5f, 0.5f);
+  frame(calls, 0.5f, 0.5f);
   EXPECT_EQ(ran, (std::vector<std::string>{"now", "real 0.1", "scaled 0.1", "scaled 0.3"}));
   EXPECT_EQ(calls.size(), 0u);
+}
+
+// A call made during a frame (after its clocks moved on) measures from that frame's time and
+// never runs in it, even with no delay; so does one made by a call that is running.
+TEST(DelayedCalls, CallsMadeInAFrameWaitForALaterOne) {
+  platform::DelayedCalls calls;
+  std::vector<std::string> ran;
+  const float f = 1.0f / 60;
+  calls.advance(f, f);  // frame 1 begins; a step makes three calls
+  calls.add(1, 0, false, [&] { ran.push_back("no delay"); });
+  calls.add(1, f, false, [&] {
+    ran.push_back("one frame");
+    calls.add(1, 0, false, [&] { ran.push_back("made by a call"); });
+  });
+  calls.add(1, 1.0f, false, [&] { ran.push_back("one second"); });
+  calls.runDue();
+  EXPECT_TRUE(ran.empty());
+  frame(calls, f, f);  // frame 2
+  EXPECT_EQ(ran, (std::vector<std::string>{"no delay", "one frame"}));
+  frame(calls, f, f);
+  EXPECT_EQ(ran.back(), "made by a call");
+  int frames = 3;
+  while (ran.back() != "one second" && frames < 100) {
+    frame(calls, f, f);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 61) << "one second after frame 1";
 }
 
 TEST(DelayedCalls, OwnersAndHandlesCancel) {
@@ -35,7 +68,7 @@ TEST(DelayedCalls, OwnersAndHandlesCancel) {
   platform::DelayedCallHandle later;
   calls.add(3, 0.05f, false, [&] { calls.cancel(later); });
   later = calls.add(3, 0.06f, false, [&] { ran += 1000; });
-  calls.update(0.2f, 0.2f);
+  frame(calls, 0.2f, 0.2f);
   EXPECT_EQ(ran, 10);
   auto reused = calls.add(1, 0.1f, false, [] {});
   EXPECT_FALSE(calls.pending(a));  // the slot may be reused, the old handle stays dead

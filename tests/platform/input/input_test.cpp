@@ -1,5 +1,5 @@
-// Slip Away tests. Touches from raw finger events: phases, position change and delta time since
-// the touch last changed, the primary pointer.
+// Slip Away tests. Touches from raw finger events: phases, the position change and delta time
+// since the previous frame that reported the touch, the lift frame, the primary pointer.
 #include "platform/input/input.h"
 
 #include <gtest/gtest.h>
@@ -9,39 +9,67 @@ namespace {
 using platform::TouchPhase;
 using platform::Vec2;
 
-std::vector<platform::Touch> frame(platform::TouchTracker& t) {
+std::vector<platform::Touch> frame(platform::TouchTracker& t, float time) {
   platform::InputFrame f;
-  t.emit(f);
+  t.emit(f, time);
   return f.touches;
 }
 
 TEST(TouchTracker, PhasesDeltasAndDeltaTimes) {
   platform::TouchTracker t;
   t.down(7, {100, 200}, 1.0f);
-  auto f = frame(t);
+  auto f = frame(t, 1.0f);
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(f[0].phase, TouchPhase::Began);
   EXPECT_EQ(f[0].deltaPosition, Vec2(0));
+  EXPECT_EQ(f[0].deltaTime, 0.0f);
 
-  f = frame(t);  // nothing happened: stationary, no change
+  f = frame(t, 1.25f);  // nothing happened: stationary, no change
   EXPECT_EQ(f[0].phase, TouchPhase::Stationary);
+  EXPECT_EQ(f[0].deltaPosition, Vec2(0));
+  EXPECT_NEAR(f[0].deltaTime, 0.25f, 1e-6f);
 
   t.move(7, {110, 200}, 1.5f);
   t.move(7, {130, 205}, 1.52f);  // two moves in one frame add up
-  f = frame(t);
+  f = frame(t, 1.5f);
   EXPECT_EQ(f[0].phase, TouchPhase::Moved);
   EXPECT_EQ(f[0].deltaPosition, Vec2(30, 5));
-  EXPECT_NEAR(f[0].deltaTime, 0.5f, 1e-6f);  // since it last changed, at 1.0
+  // Since the previous frame reported it (the resting frame at 1.25), not since it began.
+  EXPECT_NEAR(f[0].deltaTime, 0.25f, 1e-6f);
 
   t.move(7, {140, 205}, 1.6f);
-  f = frame(t);
+  f = frame(t, 1.6f);
   EXPECT_EQ(f[0].deltaPosition, Vec2(10, 0));
   EXPECT_NEAR(f[0].deltaTime, 0.1f, 1e-6f);
 
+  // Lifted where it was: the lift frame reports no change, not the previous frame's again.
   t.up(7, {140, 205}, 1.7f);
-  f = frame(t);
+  f = frame(t, 1.7f);
   EXPECT_EQ(f[0].phase, TouchPhase::Ended);
-  EXPECT_TRUE(frame(t).empty());  // gone after its last frame
+  EXPECT_EQ(f[0].deltaPosition, Vec2(0));
+  EXPECT_NEAR(f[0].deltaTime, 0.1f, 1e-6f);
+  EXPECT_TRUE(frame(t, 1.8f).empty());  // gone after its last frame
+}
+
+TEST(TouchTracker, ALiftThatMovesKeepsItsLastMoveAndACancelStopsStill) {
+  platform::TouchTracker t;
+  t.down(1, {0, 0}, 0);
+  frame(t, 0);
+  t.move(1, {20, 0}, 0.1f);
+  frame(t, 0.1f);
+  t.up(1, {35, 0}, 0.2f);  // a flick off the glass: the last 15 px still count
+  auto f = frame(t, 0.2f);
+  EXPECT_EQ(f[0].phase, TouchPhase::Ended);
+  EXPECT_EQ(f[0].deltaPosition, Vec2(15, 0));
+
+  t.down(2, {0, 0}, 1);
+  frame(t, 1);
+  t.move(2, {50, 0}, 1.1f);
+  frame(t, 1.1f);
+  t.cancel(2, 1.2f);
+  f = frame(t, 1.2f);
+  EXPECT_EQ(f[0].phase, TouchPhase::Canceled);
+  EXPECT_EQ(f[0].deltaPosition, Vec2(0));
 }
 
 TEST(TouchTracker, SecondFingerAndUnknownIds) {
@@ -49,7 +77,7 @@ TEST(TouchTracker, SecondFingerAndUnknownIds) {
   t.down(1, {0, 0}, 0);
   t.down(2, {50, 50}, 0);
   t.move(3, {9, 9}, 0.1f);  // never went down: ignored
-  auto f = frame(t);
+  auto f = frame(t, 0.1f);
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[0].id, 1);
   EXPECT_EQ(f[1].id, 2);

@@ -110,6 +110,37 @@ TEST_F(Lifecycle, DelayedCallsRunInGameTimeAndAreDroppedOnDisable) {
   EXPECT_EQ(ran, 101);
 }
 
+// Calls made inside a frame step or a physics step measure from that frame's time: a delay d
+// made at game time t runs in the first frame whose time is at least t + d, never in its own.
+TEST_F(Lifecycle, DelayedCallsMadeInsideStepsMeasureFromTheirFrame) {
+  ASSERT_FALSE(engine().scenes().loadNow("Boot", platform::LoadMode::Single));
+  struct Case {
+    const char* where;
+    float delay;
+    int framesLater;  // at 1/60 s frames
+  } cases[] = {
+      {"frame", 1.0f / 60, 1}, {"frame", 0, 1},      {"frame", 1.0f, 60},
+      {"physics", 1.0f / 60, 1}, {"physics", 0, 1}, {"physics", 1.0f, 60},
+  };
+  for (const Case& c : cases) {
+    Probe& a = probe("A");
+    long made = -1, ran = -1;
+    auto call = [&](Probe& p) {
+      if (made >= 0) return;
+      made = platform::Time::frameCount();
+      p.delayedCall(c.delay, [&] { ran = platform::Time::frameCount(); });
+    };
+    a.onUpdateDo = nullptr;
+    a.onFixedDo = nullptr;
+    (std::string(c.where) == "frame" ? a.onUpdateDo : a.onFixedDo) = call;
+    for (int i = 0; i < 120 && ran < 0; ++i) step();
+    a.onUpdateDo = nullptr;
+    a.onFixedDo = nullptr;
+    ASSERT_GE(made, 0) << c.where;
+    EXPECT_EQ(ran - made, c.framesLater) << c.where << " step, delay " << c.delay;
+  }
+}
+
 TEST_F(Lifecycle, PhysicsStepsFollowScaledTimeAndTheFrameIsClamped) {
   ASSERT_FALSE(engine().scenes().loadNow("Boot", platform::LoadMode::Single));
   int steps = 0;

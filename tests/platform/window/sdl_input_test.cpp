@@ -90,13 +90,15 @@ TEST_F(SdlInputTest, FingerEventsBecomeTouchesWithPositionChangeAndDeltaTime) {
   EXPECT_EQ(t.phase, TouchPhase::Moved);
   EXPECT_EQ(t.position, Vec2(90, 240));
   EXPECT_EQ(t.deltaPosition, Vec2(45, 80));  // up the screen is positive
-  EXPECT_NEAR(t.deltaTime, 2 * testing_support::kFrame, 1e-4);  // since it last changed
+  // Since the previous frame reported it (the stationary one), so a rest shrinks no drag.
+  EXPECT_NEAR(t.deltaTime, testing_support::kFrame, 1e-4);
   EXPECT_TRUE(Input::pointerHeld());
 
   finger(SDL_FINGERUP, 77, 0.5f, 0.25f);
   frame();
   ASSERT_EQ(Input::touchCount(), 1);
   EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::touch(0).deltaPosition, Vec2(0));  // lifted where it was: no change
   EXPECT_TRUE(Input::pointerWentUp());
   frame();
   EXPECT_EQ(Input::touchCount(), 0);
