@@ -31,7 +31,7 @@ void Autopilot::poll(platform::InputFrame& frame, float realTime) {
   if (!follower || !swipe || swipe->sensitivity <= 0 || run->sideSpeed <= 0) {
     if (down_) tracker_.up(nextId_, finger_, realTime);
     down_ = false;
-    tracker_.emit(frame);
+    tracker_.emit(frame, realTime);
     return;
   }
   // Where the runner is across the track, and where it should be.
@@ -40,14 +40,19 @@ void Autopilot::poll(platform::InputFrame& frame, float realTime) {
   const float lateral = glm::dot(position - follower->SplineCenter, right);
   const float wanted =
       weaveAmplitude * std::sin(2.0f * platform::kPi * platform::Time::time() / weavePeriod);
-  const float ratio = std::clamp((wanted - lateral) * gain, -maxRatio, maxRatio);
-  // The drag that makes that ratio in one frame: ratio = sideSpeed x dx x sensitivity / 100.
-  const float dx = ratio / run->sideSpeed * 100.0f / swipe->sensitivity;
+  // The sideways speed that brings it there, and the drag that asks for it: a frame's drag of
+  // dx pixels steers currentSpeed x sideSpeed x dx x sensitivity / 100 x kSwipeFrame units.
+  const float sideSpeed = std::clamp((wanted - lateral) * gain, -maxSideSpeed, maxSideSpeed);
+  const float dt = platform::Time::deltaTime();
+  const float unitsPerPixel = std::max(run->currentSpeed, 1.0f) * run->sideSpeed *
+                              swipe->sensitivity / 100.0f * runner::CharacterLocomotion::kSwipeFrame;
+  const float reach = screen.x * dt / fingerReach;  // what a finger can move in this frame
+  const float dx = std::clamp(sideSpeed * dt / unitsPerPixel, -reach, reach);
 
   if (down_ && (finger_.x + dx < screen.x * 0.05f || finger_.x + dx > screen.x * 0.95f)) {
     tracker_.up(nextId_, finger_, realTime);  // lift near the edge; put down again next frame
     down_ = false;
-    tracker_.emit(frame);
+    tracker_.emit(frame, realTime);
     ++nextId_;
     return;
   }
@@ -59,7 +64,7 @@ void Autopilot::poll(platform::InputFrame& frame, float realTime) {
     finger_.x += dx;
     tracker_.move(nextId_, finger_, realTime);
   }
-  tracker_.emit(frame);
+  tracker_.emit(frame, realTime);
   if (!frame.touches.empty()) {
     frame.pointerHeld = true;
     frame.pointerPosition = finger_;

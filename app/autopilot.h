@@ -11,8 +11,9 @@ class Autopilot : public platform::InputSource {
  public:
   float weaveAmplitude = 1.8f;  // [Units: wu] sideways swing around the centre line
   float weavePeriod = 6.0f;     // [Units: s] one swing left and right
-  float gain = 0.35f;           // steering ratio per unit of distance from the wanted line
-  float maxRatio = 0.5f;        // sideways ratio at most (0.5: about 27 degrees off the track)
+  float gain = 2.0f;            // [Units: 1/s] sideways speed asked per unit off the wanted line
+  float maxSideSpeed = 3.0f;    // [Units: wu/s] sideways speed asked at most
+  float fingerReach = 0.25f;    // [Units: s] a finger crosses the screen's width in no less
 
   void poll(platform::InputFrame& frame, float realTime) override;
 

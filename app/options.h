@@ -8,6 +8,11 @@
 
 namespace app {
 
+// The largest values the numeric options take: beyond them a frame count or a level number
+// would overflow.
+constexpr int kMaxLevel = 1000000;
+constexpr double kMaxSeconds = 1e7;  // [Units: s] about four months of game time
+
 struct Options {
   bool headless = false;
   bool autopilot = false;         // the autopilot steers

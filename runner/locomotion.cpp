@@ -1,6 +1,9 @@
 // Slip Away. The running ability.
 #include "runner/locomotion.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kit/characters/character_body.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
@@ -18,6 +21,7 @@ void CharacterLocomotion::speedTween(float duration, bool withId) {
 
 void CharacterLocomotion::StartAbility() {
   CharacterAbility::StartAbility();
+  steerPending = 0;  // drags made before the run are not kept for it
   // Runs even when already started: a second start accelerates again from the current speed.
   speedTween(startAccelerationDuration, false);
   if (platform::Animator* animator = Owner() ? Owner()->AnimController() : nullptr) {
@@ -33,10 +37,9 @@ void CharacterLocomotion::UpdateAbility() {
   kit::CharacterBody* body = owner ? owner->Body() : nullptr;
   if (!owner || !follower || !body) return;
   const float dt = platform::Time::deltaTime();
-  const float steer = input ? input->Value() : 0.0f;
   platform::Animator* animator = owner->AnimController();
 
-  velocityH = follower->GetSplineClampedVelocity(currentSpeed, sideSpeed * steer);
+  velocityH = follower->GetSplineClampedVelocity(currentSpeed, sideRatio(*follower, dt));
 
   if (body->IsGrounded != isGrounded) {
     isGrounded = body->IsGrounded;
@@ -52,6 +55,22 @@ void CharacterLocomotion::UpdateAbility() {
   const platform::Vec3 v = owner->Velocity();
   const platform::Quat look = platform::lookRotation({v.x, 0, v.z});
   body->SetRotation(platform::slerp(body->Rotation(), look, rotationSpeed * dt));
+}
+
+// The sideways ratio of this step. Each frame's drag is spent once, by the steps that follow it
+// (so the sideways travel follows the finger at any frame rate), as the share of the speed that
+// goes sideways; at 60 frames a second and small drags this is the ratio sideSpeed x value on
+// average. A drag quicker than the runner can turn is spent over the next steps.
+float CharacterLocomotion::sideRatio(const CharacterSplineFollower& follower, float dt) {
+  if (kit::Input_DeltaSwipeX* swipe = input.get())
+    steerPending += sideSpeed * swipe->SpendForStep() * kSwipeFrame;
+  if (dt <= 0) return 0;
+  const float most = std::clamp(maxSideShare, 0.0f, 0.99f);
+  const float share = std::clamp(steerPending / dt, -most, most);
+  const float ratio = share / std::sqrt(1 - share * share);
+  // At the strip's edge what pushes on past it is lost, so that a drag back acts at once.
+  steerPending = follower.ClampSideRatio(ratio) == ratio ? steerPending - share * dt : 0;
+  return ratio;
 }
 
 void CharacterLocomotion::MatchSpeed(float speed) {

@@ -22,11 +22,18 @@ class CharacterLocomotion : public kit::CharacterAbility<kit::Character> {
   float groundSnapForce = 2;              // [Units: wu/s] downward speed while grounded
   float _airGravity = 10;                 // [Units: wu/s2] downward acceleration in the air
   int tweenID = 0;                        // id of the resume tween
+  float maxSideShare = 0.85f;             // [Limit: 0..0.99] most of the speed that may go
+                                          // sideways; a quicker drag is spent over later steps
+
+  // The swipe value is an amount per frame, tuned on 60 Hz frames: one frame's value steers for
+  // this long at the sideways ratio sideSpeed x value, whatever the frame rate.
+  static constexpr float kSwipeFrame = 1.0f / 60;
 
   platform::Vec3 velocityH{0};
   platform::Vec3 velocityV{0};
   float currentSpeed = 0;  // [Units: wu/s] driven by tweens and MatchSpeed
   bool isGrounded = true;  // the grounded state last given to the animator
+  float steerPending = 0;  // [Units: s] steering asked for and not yet run, as ratio x seconds
 
   float AirGravity() const { return _airGravity; }
   // The velocity the last step asked for.
@@ -48,11 +55,13 @@ class CharacterLocomotion : public kit::CharacterAbility<kit::Character> {
         .add("sideSpeed", &T::sideSpeed)
         .add("groundSnapForce", &T::groundSnapForce)
         .add("_airGravity", &T::_airGravity)
-        .add("tweenID", &T::tweenID);
+        .add("tweenID", &T::tweenID)
+        .add("maxSideShare", &T::maxSideShare);
   }
 
  private:
   void speedTween(float duration, bool withId);
+  float sideRatio(const CharacterSplineFollower& follower, float dt);
 };
 
 }  // namespace runner

@@ -42,25 +42,28 @@ void CharacterSplineFollower::UpdateAbility() {
   marker->setRotation(platform::lookRotation(SplineFlatForward, platform::axis::up));
 }
 
+float CharacterSplineFollower::ClampSideRatio(float rightSpeed) const {
+  const kit::Character* owner = Owner();
+  const platform::SceneNode* marker = splineProjectedTarget.get();
+  if (!owner || !marker) return rightSpeed;
+  const platform::Vec3 position = owner->Position();
+  const platform::Vec3 offset = platform::Vec3(position.x, SplineCenter.y, position.z) - SplineCenter;
+  const float lateral = marker->inverseTransformDirection(offset).x;
+  const float half = _splineWidthMovingSpace * 0.5f;
+  const float dist = std::fabs(lateral);
+  if (lateral >= 0) {
+    if (dist + rightSpeed > half) rightSpeed = half - dist;
+  } else {
+    if (dist - rightSpeed > half) rightSpeed = -(half - dist);
+  }
+  return rightSpeed;
+}
+
 platform::Vec3 CharacterSplineFollower::GetSplineClampedVelocity(float characterSpeed,
                                                                   float rightSpeed) const {
   const platform::Vec3 right = glm::cross(SplineFlatForward, -platform::axis::up);
-  const kit::Character* owner = Owner();
-  const platform::SceneNode* marker = splineProjectedTarget.get();
-  if (owner && marker) {
-    const platform::Vec3 position = owner->Position();
-    const platform::Vec3 offset =
-        platform::Vec3(position.x, SplineCenter.y, position.z) - SplineCenter;
-    const float lateral = marker->inverseTransformDirection(offset).x;
-    const float half = _splineWidthMovingSpace * 0.5f;
-    const float dist = std::fabs(lateral);
-    if (lateral >= 0) {
-      if (dist + rightSpeed > half) rightSpeed = half - dist;
-    } else {
-      if (dist - rightSpeed > half) rightSpeed = -(half - dist);
-    }
-  }
-  return platform::normalizeSafe(SplineFlatForward + right * rightSpeed) * characterSpeed;
+  return platform::normalizeSafe(SplineFlatForward + right * ClampSideRatio(rightSpeed)) *
+         characterSpeed;
 }
 
 }  // namespace runner

@@ -34,6 +34,9 @@ class CharacterSplineFollower : public kit::CharacterAbility<kit::Character> {
   // Horizontal, of length `characterSpeed`; `rightSpeed` is the sideways ratio of this step,
   // limited so that the character eases onto the strip's edge and drifts back from beyond it.
   platform::Vec3 GetSplineClampedVelocity(float characterSpeed, float rightSpeed) const;
+  // The sideways ratio that GetSplineClampedVelocity uses for `rightSpeed` where the character
+  // stands now.
+  float ClampSideRatio(float rightSpeed) const;
 
   void UpdateAbility() override;
 

@@ -29,6 +29,14 @@ void CharacterBase::SetPosition(const platform::Vec3& position) {
   if (CharacterBody* body = Body(); body && body->Rb) body->Rb->setPosition(position);
 }
 
+platform::Animator* CharacterBase::AnimController() const {
+  if (platform::Animator* animator = _animator.get()) return animator;
+  // The body chooses its model when it is created, so this holds from the first start step on.
+  CharacterBody* body = Body();
+  CharacterModel* model = body ? body->Model() : nullptr;
+  return model ? model->_animator.get() : nullptr;
+}
+
 void CharacterBase::onStart() {
   CharacterBody* body = Body();
   if (!body || !body->Model()) {

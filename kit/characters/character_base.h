@@ -28,7 +28,9 @@ class CharacterBase : public platform::Component {
 
   CharacterBody* Body() const { return _body.get(); }
   platform::SceneNode* Brain() const { return _brain.get(); }
-  platform::Animator* AnimController() const { return _animator.get(); }
+  // The worn model's animator. Asked before this character's start step (a start sequence that
+  // runs first), it is found from the body's chosen model, so start order does not matter.
+  platform::Animator* AnimController() const;
   float TotalLife() const { return _totalLife; }
   float Life() const { return life; }
 

@@ -21,6 +21,8 @@ class CharacterDeath : public CharacterAbility<CharacterBase> {
   void Character_NotifyDeath();
   // The character's collider entered water at height `waterY`.
   void NotifyWaterCollision(float waterY);
+  // Whether a water braking is still setting the bones' velocities.
+  bool IsBrakingInWater() const { return !slowdowns_.empty(); }
   void UpdateAbility() override;
 
   template <class T>

@@ -21,6 +21,11 @@ class SwipeInput : public Singleton<Input_DeltaSwipeX> {
 
   // Positive for a drag to the right; zero without a touch or when the finger rests.
   float Value() const { return value_; }
+  // The share of the frames' values that this physics step spends. Every frame's value is
+  // spent exactly once, split evenly between the physics steps that follow it and carried over
+  // frames that have none; outside a physics step, all that is left. What nobody spends by the
+  // end of a frame that had physics steps is dropped.
+  float SpendForStep();
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
@@ -34,13 +39,23 @@ class SwipeInput : public Singleton<Input_DeltaSwipeX> {
   // Sets this frame's raw value and the value, smoothed when asked for.
   void setTarget(float raw);
   void release();  // no finger or pointer: both drop to zero at once
+  // Adds this frame's value to what the physics steps will spend; called last in a frame step.
+  void bank();
   float value_ = 0;
+
+ private:
+  float unspent_ = 0;
+  long stepsAtBank_ = 0;
+  bool spentSinceBank_ = false;
 };
 
 // The first touch's horizontal change, rescaled to this frame.
 class Input_DeltaSwipeX : public SwipeInput {
  protected:
   void onUpdate() override;
+
+ private:
+  void steer();
 };
 
 // The same on the primary pointer, scaled by the screen density. No smoothing speed by default.
@@ -51,6 +66,9 @@ class Input_DeltaSwipeX_old : public SwipeInput {
 
  protected:
   void onUpdate() override;
+
+ private:
+  void steer();
 };
 
 class Input_HorizontalStick : public Singleton<Input_HorizontalStick> {

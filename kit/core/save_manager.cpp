@@ -348,7 +348,15 @@ GameData SaveManager::LoadGame() {
   platform::ReadResult file = platform::readFile(path);
   if (!file.ok()) return startFresh(path, "cannot be read", file.error);
   std::string problem;
-  if (std::optional<GameData> data = decode(file.bytes, problem)) return *data;
+  if (std::optional<GameData> data = decode(file.bytes, problem)) {
+    // No level scene lies below the first: such a record would ask for one on every start.
+    if (data->level < 1) {
+      platform::Log::warning("Save file " + path.string() + " holds level " +
+                             std::to_string(data->level) + "; playing level 1");
+      data->level = 1;
+    }
+    return *data;
+  }
   return startFresh(path, "is damaged", problem);
 }
 

@@ -85,12 +85,26 @@ TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
       {{"--level", "zero"}, 2, "--level"},
       {{"--level", "0"}, 2, "--level"},
       {{"--seconds", "-3"}, 2, "--seconds"},
+      // Out-of-range numbers used to pass and run no frame at all.
+      {{"--seconds", "nan"}, 2, "--seconds"},
+      {{"--seconds", "inf"}, 2, "--seconds"},
+      {{"--seconds", "-inf"}, 2, "--seconds"},
+      {{"--seconds", "1e30"}, 2, "--seconds"},
+      {{"--seconds", "0"}, 2, "--seconds"},
+      {{"--seconds", "2s"}, 2, "--seconds"},
+      {{"--level", "nan"}, 2, "--level"},
+      {{"--level", "1e30"}, 2, "--level"},
+      {{"--level", "99999999999"}, 2, "--level"},
+      {{"--level", "2.5"}, 2, "--level"},
+      {{"--seed", "inf"}, 2, "--seed"},
+      {{"--seed", "1e30"}, 2, "--seed"},
+      {{"--seed", "3000000000"}, 2, "--seed"},
       {{"--seed"}, 2, "--seed"},
       {{"--help"}, 0, "--data-dir"},
   };
   for (const Case& c : cases) {
     Outcome r = runInProcess(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args[0];
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
   EXPECT_EQ(runProgram("--bogus").code, 2);

@@ -231,15 +231,76 @@ TEST_F(Running, TheStartSequenceSwitchesToTheRunningView) {
   EXPECT_FALSE(sequence->IsSequenceStarted());
 }
 
+// The same drag, fed through the real touch path at 30, 60 and 120 frames a second, moves the
+// runner as far sideways: each frame's drag is spent once, by the physics steps that follow it.
+TEST_F(Running, TheSidewaysTravelFollowsTheFingerAtAnyFrameRate) {
+  step();
+  stepSeconds(2.5f);  // full speed, on the centre line
+  ASSERT_FLOAT_EQ(run->currentSpeed, 8);
+  struct Rate {
+    float frame;
+    float travel = 0;
+  } rates[] = {{1.0f / 30}, {1.0f / 60}, {1.0f / 120}};
+  const float dragPx = 60, dragSeconds = 0.4f;
+  for (Rate& r : rates) {
+    body->Rb->setPosition({0, 0, 30});
+    body->Rb->setVelocity({0, 0, 8});
+    step(3);  // settle on the line with no touch
+    const float x0 = chara->Position().x;
+    testing_support::FrameStepper frames(engine(), r.frame);
+    input().touchDown(0, {270, 300});
+    frames.frames(1);
+    const int moves = static_cast<int>(std::lround(dragSeconds / r.frame));
+    for (int i = 1; i <= moves; ++i) {
+      input().touchMove(0, {270 + dragPx * static_cast<float>(i) / moves, 300});
+      frames.frames(1);
+    }
+    input().touchUp(0, {270 + dragPx, 300});
+    frames.seconds(0.8f);  // whatever is left of the drag is run, then straight on
+    r.travel = chara->Position().x - x0;
+  }
+  // 60 px at sensitivity 3 and full speed: 8 x 10 x 60 x 0.03 / 60 = 2.4 units.
+  EXPECT_NEAR(rates[1].travel, 2.4f, 0.12f);
+  for (const Rate& r : rates)
+    EXPECT_NEAR(r.travel / rates[1].travel, 1.0f, 0.05f) << "at " << 1 / r.frame << " fps";
+}
+
+// Without a start screen the start sequence sets the runner going in whichever start step comes
+// first; the runner must leave its idle pose either way.
+TEST_F(Running, TheRunAtOnceStartDoesNotDependOnStartOrder) {
+  for (const char* scene : {"Run", "RunSequenceFirst"}) {
+    ASSERT_FALSE(engine().scenes().loadNow(scene, platform::LoadMode::Single));
+    chara = game::MainCharacter::Instance();
+    ASSERT_NE(chara, nullptr);
+    run = chara->node().getComponentInChildren<runner::CharacterLocomotion>();
+    step();
+    ASSERT_TRUE(run->IsAbilityStarted()) << scene;
+    ASSERT_NE(chara->AnimController(), nullptr) << scene;
+    EXPECT_FALSE(animator().getBool("IdleStart")) << scene;
+    stepSeconds(0.5f);
+    EXPECT_EQ(animator().currentState(), "Locomotion") << scene;
+  }
+}
+
 TEST_F(Running, ADeathFailsTheLevelOnceAfterTheDelay) {
   step();
-  chara->Die();
+  // The death comes in a physics step, as a fall or a hit does; the failure follows 1 s of game
+  // time later to the frame: 60 frames at 1/60 s.
+  long diedAt = -1;
+  chara->OnDeathInstance.subscribe([&] { diedAt = platform::Time::frameCount(); });
+  body->Rb->setPosition({0, -20, 30});  // below the death height
+  for (int i = 0; i < 10 && diedAt < 0; ++i) step();
+  ASSERT_GE(diedAt, 0);
   chara->IsDead = false;
   chara->Die();  // a second death signal schedules nothing more
-  stepSeconds(0.9f);
-  EXPECT_EQ(runner::GameManager::Instance()->Outcome(), kit::LevelOutcome::Running);
-  stepSeconds(0.2f);
-  EXPECT_EQ(runner::GameManager::Instance()->Outcome(), kit::LevelOutcome::Failed);
+  auto* gm = runner::GameManager::Instance();
+  while (platform::Time::frameCount() < diedAt + 59) {
+    step();
+    ASSERT_EQ(gm->Outcome(), kit::LevelOutcome::Running) << "frame " << platform::Time::frameCount() - diedAt;
+  }
+  step();
+  EXPECT_EQ(gm->Outcome(), kit::LevelOutcome::Failed);
+  stepSeconds(2.0f);
   std::string lines;
   auto file = platform::readFile(data.path() / "analytics.jsonl");
   lines.assign(file.bytes.begin(), file.bytes.end());
@@ -260,17 +321,20 @@ class Dying : public Running {
 
 TEST_F(Dying, AFallBelowTheDeathHeightKillsOnceAndOnlyBelowIt) {
   step();
+  int deaths = 0;
+  chara->OnDeathInstance.subscribe([&] { ++deaths; });
   struct Case {
     float y;
-    bool dies;
-  } cases[] = {{-5.0f, false}, {-5.5f, true}};
+    int deaths;  // after several frames down there
+  } cases[] = {{-5.0f, 0}, {-5.5f, 1}, {-9.0f, 1}};
   for (const Case& c : cases) {
     run->StopAbility();
     body->Rb->setUseGravity(false);
     body->Rb->setVelocity({0, 0, 0});
     body->Rb->setPosition({0, c.y, 0});
-    step();
-    EXPECT_EQ(chara->IsDead, c.dies) << "at y " << c.y;
+    step(5);
+    EXPECT_EQ(deaths, c.deaths) << "at y " << c.y;
+    EXPECT_EQ(chara->IsDead, c.deaths > 0) << "at y " << c.y;
   }
 }
 
@@ -308,10 +372,21 @@ TEST_F(Dying, WaterBrakesTheBonesToADriftInElevenFrames) {
   chara->Die();
   auto* death = chara->node().getComponentInChildren<kit::CharacterDeath>();
   ASSERT_NE(death, nullptr);
+  platform::RigidBody* hips = model().Hips()->getComponent<platform::RigidBody>();
+  const Vec3 start = hips->velocity();
+  ASSERT_GT(glm::length(start), 4.0f);
   death->NotifyWaterCollision(0);
   for (auto* b : bones()) EXPECT_FALSE(b->useGravity());
-  stepSeconds(0.5f);
-  platform::RigidBody* hips = model().Hips()->getComponent<platform::RigidBody>();
+  // The first of the eleven passes runs inside the call: a tenth of the way to the drift.
+  const Vec3 drift = glm::normalize(start) * 2.0f;
+  const Vec3 first = platform::lerp(start, drift, 0.1f);
+  for (auto* b : bones()) EXPECT_NEAR(glm::length(b->velocity() - first), 0, 1e-4f);
+  int frames = 1;
+  while (death->IsBrakingInWater() && frames < 30) {
+    step();
+    if (death->IsBrakingInWater()) ++frames;
+  }
+  EXPECT_EQ(frames, 11);
   EXPECT_NEAR(glm::length(hips->velocity()), 2.0f, 0.3f);
 }
 

@@ -83,6 +83,30 @@ TEST_F(Swipe, LiftingTheFingerZeroesAtOnceEvenWhenSmoothing) {
   EXPECT_EQ(swipe.Value(), 0.0f);
 }
 
+// Through the touch tracker, as the window and the autopilot feed it: a finger that lifts where
+// it was steers nothing in its lift frame, whatever it did in the frame before.
+TEST_F(Swipe, ALiftedFingerSteersNothingThroughTheRealTouchPath) {
+  for (const bool smoothing : {false, true}) {
+    auto script = std::make_shared<platform::ScriptedInput>();
+    platform::Input::setSource(script);
+    auto& swipe = make<kit::Input_DeltaSwipeX>();
+    swipe.smoothing = smoothing;
+    swipe.smoothSpeed = 30;
+    step();
+    script->touchDown(0, {100, 300});
+    step();
+    script->touchMove(0, {140, 300});
+    step();
+    EXPECT_GT(swipe.Value(), 0.0f) << "smoothing " << smoothing;
+    script->touchUp(0, {140, 300});
+    step();
+    EXPECT_EQ(swipe.Value(), 0.0f) << "smoothing " << smoothing;
+    EXPECT_EQ(swipe.targValue, 0.0f) << "smoothing " << smoothing;
+    engine().destroy(swipe.node());
+    step();
+  }
+}
+
 TEST_F(Swipe, TheOldSwipeAndTheStickUseThePointerAndTheDensity) {
   auto& stick = make<kit::Input_HorizontalStick>();
   step();

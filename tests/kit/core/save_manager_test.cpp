@@ -188,6 +188,20 @@ TEST_F(SaveManagerTest, ExtremeValuesSurviveBitForBit) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.bestDistanceTravelled), 1u);
 }
 
+// A record below the first level would ask for a scene that does not exist on every start.
+TEST_F(SaveManagerTest, ALevelBelowOneIsReadAsLevelOneAndTheRestIsKept) {
+  for (const std::int32_t level : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+    fileFor({level, 3, 450, 0.25f, 17.5f});
+    log_.clear();
+    const GameData loaded = SaveManager::LoadGame();
+    EXPECT_EQ(loaded, (GameData{1, 3, 450, 0.25f, 17.5f})) << "level " << level;
+    EXPECT_EQ(log_.warnings(),
+              std::vector<std::string>{"Save file " + savePath().string() + " holds level " +
+                                       std::to_string(level) + "; playing level 1"});
+    EXPECT_FALSE(fs::exists(badPath())) << "the file is not damaged";
+  }
+}
+
 TEST_F(SaveManagerTest, HeaderMatchesTheLayoutByteForByte) {
   const Bytes file = fileFor(GameData{77, 1, 2, 0.5f, 9.0f});
   ASSERT_EQ(file.size(), 239u);
