@@ -125,6 +125,20 @@ TEST(Program, AChosenSaveSurvivesARunUnchanged) {
   platform::DataFolder::clearOverride();
 }
 
+// A record below the first level used to load no scene at all, on every start.
+TEST(Program, ASavedLevelBelowOnePlaysLevelOne) {
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  kit::SaveManager::currentSave = {0, 2, 450, 0.5f, 3.0f};
+  ASSERT_TRUE(kit::SaveManager::SaveGame());
+  Outcome r = runInProcess({"--headless", "--seconds", "1", "--data-dir", data.path().string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("attempt level=1 scene=SCN_Level_1 outcome=running score=0 coins=450"),
+            std::string::npos)
+      << r.out;
+  platform::DataFolder::clearOverride();
+}
+
 TEST(Program, ADamagedSaveIsSetAsideAndTheGameGoesOn) {
   testing_support::TempFolder data;
   std::ofstream(data.path() / "GameSave.s") << "not a save file at all";
