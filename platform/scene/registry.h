@@ -9,6 +9,9 @@
 //     f.add("speed", &MyComponent::speed);
 //   }
 // and is registered with registry.add<MyComponent>("MyComponent").
+// The same describe() names the methods a scene may call by name (scene events, see
+// scene_event.h): f.method("PlayNow", &MyComponent::PlayNow); they take no arguments and any
+// result is dropped.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -93,8 +96,27 @@ class Fields {
   }
   const std::vector<Field>& all() const { return fields_; }
 
+  struct Method {
+    std::string name;
+    std::function<void(T&)> call;
+  };
+  // A method that scene events may call by name.
+  template <class R, class Owner>
+  Fields& method(std::string name, R (Owner::*member)()) {
+    static_assert(std::is_base_of_v<Owner, T>);
+    methods_.push_back({std::move(name), [member](T& object) { (object.*member)(); }});
+    return *this;
+  }
+  const Method* findMethod(std::string_view name) const {
+    for (auto& m : methods_)
+      if (m.name == name) return &m;
+    return nullptr;
+  }
+  const std::vector<Method>& methods() const { return methods_; }
+
  private:
   std::vector<Field> fields_;
+  std::vector<Method> methods_;
 };
 
 template <class T>
@@ -286,12 +308,21 @@ struct FieldCodec<SceneName> {
 
 // ---- The registry ---------------------------------------------------------------------------
 
+// A method of a component, bound by name: call it with a component of the type it came from.
+using ComponentMethod = std::function<void(Component&)>;
+
 struct ComponentType {
   std::string name;
   std::type_index type = std::type_index(typeid(void));
   std::function<std::unique_ptr<Component>()> create;
   std::function<bool(const Component&)> isInstance;
   std::function<void(Component&, const Json&, LoadContext&)> readFields;
+  // The first component on the node that is of this type or derives from it; null if none.
+  std::function<Component*(SceneNode&)> findOn;
+  // The method of that name a scene may call (empty when the type declares none by that name),
+  // and the names it declares.
+  std::function<ComponentMethod(std::string_view)> method;
+  std::function<std::vector<std::string>()> methodNames;
 };
 
 class ComponentRegistry {
@@ -306,6 +337,19 @@ class ComponentRegistry {
     t.isInstance = [](const Component& c) { return typeid(c) == typeid(T); };
     t.readFields = [](Component& c, const Json& j, LoadContext& ctx) {
       readFields(fieldsOf<T>(), j, static_cast<T&>(c), ctx, {"type", "enabled"});
+    };
+    t.findOn = [](SceneNode& node) -> Component* { return node.getComponent<T>(); };
+    t.method = [](std::string_view name) -> ComponentMethod {
+      const auto* m = fieldsOf<T>().findMethod(name);
+      if (!m) return {};
+      return [call = m->call](Component& c) {
+        if (T* object = dynamic_cast<T*>(&c)) call(*object);
+      };
+    };
+    t.methodNames = [] {
+      std::vector<std::string> names;
+      for (const auto& m : fieldsOf<T>().methods()) names.push_back(m.name);
+      return names;
     };
     put(std::move(t));
   }

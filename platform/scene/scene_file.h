@@ -12,6 +12,11 @@
 // A scene file is { "nodes": [ node entries ] }; a prefab file is one node entry.
 // References are paths of node names from the top of the file they are written in (a prefab's
 // own references resolve inside the instance).
+// A scene-event field (SceneEvent, scene_event.h) is a list of calls made without arguments:
+//   "onEnter": [ { "target": "Audio/Splash", "component": "PlaySound", "method": "PlayNow" } ]
+// "target" is a reference as above; "component" a registered type on that node (or one deriving
+// from it); "method" one the type declares for scenes (f.method(...) in its describe()). An
+// unknown type or method is refused like an unknown field.
 #pragma once
 
 #include <filesystem>
