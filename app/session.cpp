@@ -1,12 +1,16 @@
 // Slip Away. A whole run: the engine and the game's content, then the window loop (real time,
 // drawn, steered by touch or mouse) or the headless loop (fixed 1/60 s frames), with attempt
-// summaries and screenshots.
+// summaries and screenshots. A window run opens the window before any other slow work (the
+// content checks, the sound device, the first scene, the level's first frame) and shows the
+// splash in it meanwhile.
 #include "app/session.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/attempts.h"
 #include "app/autopilot.h"
@@ -18,6 +22,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/io/data_folder.h"
+#include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
 
@@ -65,22 +70,71 @@ class Screenshots {
   int count_ = 0;
 };
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// The splash in the window while the game gets ready: drawn and presented again after each step
+// of the start, so the window never shows an empty frame. Touches on it are dropped.
+class StartScreen {
+ public:
+  StartScreen(platform::Window* window, platform::Renderer* renderer, std::string title,
+              const SessionProbe& probe, Clock::time_point started)
+      : window_(window),
+        renderer_(renderer),
+        title_(std::move(title)),
+        probe_(probe),
+        started_(started) {}
+
+  // False when the window was closed meanwhile.
+  bool show() {
+    if (!window_ || !renderer_) return true;
+    if (window_->pumpEvents(false).quit) return false;
+    renderer_->drawSplash(title_);
+    window_->present();
+    if (!firstShown_) firstShown_ = secondsSince(started_);
+    if (probe_.startFrame) probe_.startFrame(renderer_->capture(), true);
+    return true;
+  }
+  // After the window loop presented a frame: the first one is the level's.
+  void levelPresented() {
+    if (!window_ || !renderer_ || levelShown_) return;
+    levelShown_ = true;
+    char line[96];
+    std::snprintf(line, sizeof line, "start: the splash after %.2f s, the level after %.2f s",
+                  firstShown_.value_or(0), secondsSince(started_));
+    platform::Log::info(line);
+    if (probe_.startFrame) probe_.startFrame(renderer_->capture(), false);
+  }
+
+ private:
+  platform::Window* window_;
+  platform::Renderer* renderer_;
+  std::string title_;
+  const SessionProbe& probe_;
+  Clock::time_point started_;
+  std::optional<double> firstShown_;
+  bool levelShown_ = false;
+};
+
 }  // namespace
 
 int runSession(const Options& options, std::ostream& out, std::ostream& err,
-               const std::filesystem::path& assetsRoot) {
+               const std::filesystem::path& assetsRoot, const SessionProbe& probe) {
+  const Clock::time_point started = Clock::now();
   if (!options.dataDir.empty()) platform::DataFolder::setOverride(options.dataDir);
   else platform::DataFolder::clearOverride();
   kit::Loader::levelOverride = options.level;
 
   platform::Engine engine(assetsRoot);
   registerGameComponents(engine.registry());
-  if (!prepareContent(engine, err)) return 2;
 
   bool headless = options.headless;
   std::string screenshotDir = options.screenshotDir;
   bool autopilot = options.autopilot;
-  if (!headless && !platform::Window::displayAvailable()) {
+  if (!headless && !probe.offscreenWindow && !platform::Window::displayAvailable()) {
     headless = true;
     autopilot = true;
     if (screenshotDir.empty()) screenshotDir = (platform::DataFolder::path() / "screenshots").string();
@@ -96,7 +150,10 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   if (drawing) {
     window = std::make_unique<platform::Window>();
     platform::WindowOptions wo;
-    wo.offscreen = !windowed;
+    wo.offscreen = !windowed || probe.offscreenWindow;
+    // The instant between the window appearing and the splash landing in it shows the sky too.
+    if (auto sky = engine.system<platform::Materials>().find("Sky"))
+      wo.background = sky->color("_Color1");
     if (auto error = window->open(wo)) {
       err << "slipaway: cannot open " << (windowed ? "a window" : "an offscreen surface") << ": "
           << *error << "\n";
@@ -110,6 +167,11 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
       }
     }
   }
+  StartScreen splash(windowed ? window.get() : nullptr, renderer, "Slip Away", probe, started);
+  if (!splash.show()) return 0;
+
+  if (!prepareContent(engine, err)) return 2;
+  if (!splash.show()) return 0;
   // The autopilot's touches replace the window's (or nobody's) for the whole run.
   if (autopilot) platform::Input::setSource(std::make_shared<Autopilot>());
   platform::Random::initState(options.seed.value_or(windowed ? static_cast<int>(std::time(nullptr)) : 1));
@@ -126,9 +188,13 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
     if (auto error = platform::Audio::open()) err << "slipaway: playing without sound: " << *error << "\n";
   }
   platform::Audio::setMuted(!sound.on);
+  if (!splash.show()) return 0;
 
   AttemptLog attempts(engine, out);
   Screenshots shots(renderer && !screenshotDir.empty() ? renderer : nullptr, screenshotDir);
+  // The level's first frame is the slowest of the start (its meshes, pictures and shaders meet
+  // the GPU for the first time); the splash stays on screen until it is presented.
+  if (probe.firstSceneLoading) probe.firstSceneLoading();
   if (auto error = engine.scenes().loadNow(engine.scenes().buildList().front(),
                                            platform::LoadMode::Single)) {
     err << "slipaway: " << *error << "\n";
@@ -142,7 +208,6 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   };
 
   if (windowed) {
-    using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (true) {
       platform::WindowEvents events = window->pumpEvents();
@@ -157,6 +222,7 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
       attempts.poll();
       shots.afterFrame();
       window->present();
+      splash.levelPresented();
       if (options.seconds && platform::Time::time() >= *options.seconds) break;
     }
   } else {

@@ -87,6 +87,37 @@ std::optional<std::string> compile(Program& p, const char* name, const char* vs,
   return std::nullopt;
 }
 
+// Uploads a picture with its whole mip chain into the bound texture: `pixels` is `w` x `h`,
+// `channels` bytes a pixel, rows in GL's order. Each smaller level is a 2 x 2 box filter of the
+// one above, made here rather than by glGenerateMipmap, which costs a shader compile on software
+// drivers (about 60 ms for each of the first textures under llvmpipe) for the same result.
+void uploadMipmapped(GLint internal, GLenum format, int channels, int w, int h,
+                     std::vector<std::uint8_t> pixels) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const auto n = static_cast<std::size_t>(channels);
+  std::vector<std::uint8_t> half;
+  for (GLint level = 0;; ++level) {
+    glTexImage2D(GL_TEXTURE_2D, level, internal, w, h, 0, format, GL_UNSIGNED_BYTE, pixels.data());
+    if (w == 1 && h == 1) return;
+    const int hw = std::max(w / 2, 1), hh = std::max(h / 2, 1);
+    half.resize(static_cast<std::size_t>(hw) * static_cast<std::size_t>(hh) * n);
+    auto texel = [&](int x, int y) {
+      return &pixels[static_cast<std::size_t>(std::min(y, h - 1) * w + std::min(x, w - 1)) * n];
+    };
+    for (int y = 0; y < hh; ++y)
+      for (int x = 0; x < hw; ++x) {
+        const std::uint8_t *a = texel(2 * x, 2 * y), *b = texel(2 * x + 1, 2 * y);
+        const std::uint8_t *c = texel(2 * x, 2 * y + 1), *d = texel(2 * x + 1, 2 * y + 1);
+        std::uint8_t* out = &half[static_cast<std::size_t>(y * hw + x) * n];
+        for (std::size_t i = 0; i < n; ++i)
+          out[i] = static_cast<std::uint8_t>((a[i] + b[i] + c[i] + d[i] + 2) / 4);
+      }
+    pixels.swap(half);
+    w = hw;
+    h = hh;
+  }
+}
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -380,9 +411,7 @@ struct Renderer::Gl {
     const std::size_t row = static_cast<std::size_t>(img.width) * 4;
     for (int y = 0; y < img.height; ++y)
       std::memcpy(&flipped[static_cast<std::size_t>(y) * row], &img.rgba[static_cast<std::size_t>(img.height - 1 - y) * row], row);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadMipmapped(GL_RGBA8, GL_RGBA, 4, img.width, img.height, std::move(flipped));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -406,9 +435,7 @@ struct Renderer::Gl {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, f->atlas().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadMipmapped(GL_R8, GL_RED, 1, Font::kAtlasSize, Font::kAtlasSize, f->atlas());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -467,11 +494,8 @@ void fillInstance(Instance& out, const Mat4& model, const Material& m, float out
 
 }  // namespace
 
-void Renderer::render() {
-  stats_ = {};
-  if (!ready()) return;
+void Renderer::beginFrame(int w, int h, const Rgba& clear) {
   Gl& g = *gl_;
-  const int w = window_->width(), h = window_->height();
   g.ensureTarget(w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glViewport(0, 0, w, h);
@@ -482,13 +506,136 @@ void Renderer::render() {
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // left-handed world: front faces wind clockwise on screen
   glCullFace(GL_BACK);
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
+void Renderer::drawSky(const Material& m) {
+  Gl& g = *gl_;
+  glUseProgram(g.sky.id);
+  glUniform4fv(g.sky.at("u_top"), 1, glm::value_ptr(m.vector("_Color1")));
+  glUniform4fv(g.sky.at("u_bottom"), 1, glm::value_ptr(m.vector("_Color3")));
+  glUniform4fv(g.sky.at("u_middle"), 1, glm::value_ptr(m.vector("_Color2")));
+  glUniform1i(g.sky.at("u_hasMiddle"), m.hasColor("_Color2") ? 1 : 0);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(g.shadowVao);  // any VAO: the sky reads no attributes
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  ++stats_.instances;
+  ++stats_.triangles;
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+}
+
+void Renderer::drawUi(int w, int h) {
+  Gl& g = *gl_;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  if (g.uiList.indices.empty()) return;
+  glUseProgram(g.ui.id);
+  glUniform2f(g.ui.at("u_screen"), static_cast<float>(w), static_cast<float>(h));
+  glUniform1i(g.ui.at("u_tex"), 0);
+  glBindVertexArray(g.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.uiVbo);
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(g.uiList.vertices.size() * sizeof(UiVertex)),
+               g.uiList.vertices.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.uiIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(g.uiList.indices.size() * sizeof(std::uint32_t)),
+               g.uiList.indices.data(), GL_STREAM_DRAW);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0);
+  for (const UiDrawCommand& c : g.uiList.commands) {
+    GLuint tex = 0;
+    if (c.font)
+      tex = g.fontTexture(c.font);
+    else if (c.picture)
+      tex = g.textureFor(c.picture->name);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(c.firstIndex * sizeof(std::uint32_t)));
+    ++stats_.drawCalls;
+    ++stats_.instances;
+    stats_.triangles += static_cast<int>(c.indexCount / 3);
+  }
+  stats_.uiQuads = static_cast<int>(g.uiList.quadCount());
+  glDisable(GL_BLEND);
+}
+
+void Renderer::showFrame(int w, int h) {
+  Gl& g = *gl_;
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  g.drawn = true;
+}
+
+bool Renderer::drawSplash(std::string_view title) {
+  stats_ = {};
+  if (!ready()) return false;
+  Gl& g = *gl_;
+  const int w = window_->width(), h = window_->height();
+  const MaterialPtr sky = engine_.system<Materials>().find("Sky");
+  // Never black, even without a sky: its default top colour under everything.
+  beginFrame(w, h, sky ? sky->color("_Color1") : Rgba(0.38f, 0.70f, 1.0f));
+  if (sky) drawSky(*sky);
+
+  // The title as a UI text draws it: white glyphs over eight offset copies in the outline colour.
+  g.uiList.clear();
+  const Font* font = title.empty() ? nullptr : Font::get();
+  if (font) {
+    const float W = static_cast<float>(w), H = static_cast<float>(h);
+    TextStyle style;
+    style.size = std::min(H * 0.085f, W * 0.16f);
+    style.align = TextAlign::MiddleCenter;
+    style.wrap = false;
+    style.shrinkToFit = true;
+    const Vec2 box(W * 0.9f, style.size * 1.6f);
+    const Vec2 origin(W * 0.05f, H * 0.62f - box.y * 0.5f);  // the box's bottom-left corner
+    const TextLayout layout = font->layout(title, box, style);
+    auto pass = [&](Vec2 offset, const Vec4& colour) {
+      for (const GlyphQuad& q : layout.glyphs) {
+        const Vec2 lo = origin + q.min + offset, hi = origin + q.max + offset;
+        const Vec2 corners[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
+        const Vec2 uvs[4] = {q.uvMin, {q.uvMin.x, q.uvMax.y}, q.uvMax, {q.uvMax.x, q.uvMin.y}};
+        UiVertex v[4];
+        for (int i = 0; i < 4; ++i) {
+          v[i].position = corners[i];
+          v[i].uv = uvs[i];
+          v[i].color = colour;
+          v[i].local = corners[i] - (lo + hi) * 0.5f;
+          v[i].halfSize = (hi - lo) * 0.5f;
+          v[i].shape = Vec4(static_cast<float>(UiShade::Glyph), 0, 2, 1);
+        }
+        g.uiList.quad(v, nullptr, font);
+      }
+    };
+    const float outline = std::max(2.0f, layout.fontSize * 0.05f);
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(i) * kPi / 4;
+      pass(Vec2(std::cos(a), std::sin(a)) * outline, Vec4(0.10f, 0.16f, 0.36f, 1));
+    }
+    pass(Vec2(0), Vec4(1));
+  }
+  drawUi(w, h);
+  showFrame(w, h);
+  return true;
+}
+
+void Renderer::render() {
+  stats_ = {};
+  if (!ready()) return;
+  Gl& g = *gl_;
+  const int w = window_->width(), h = window_->height();
   RenderScene* scene = engine_.findSystem<RenderScene>();
   Camera* camera = scene ? Camera::main() : nullptr;
   Sky* sky = scene ? Sky::main() : nullptr;
-  const Rgba bg = camera ? camera->background : Rgba(0.08f, 0.08f, 0.1f);
-  glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  beginFrame(w, h, camera ? camera->background : Rgba(0.08f, 0.08f, 0.1f));
   auto draw = [&](int triangles, int instances) {
     ++stats_.drawCalls;
     stats_.instances += instances;
@@ -497,23 +644,9 @@ void Renderer::render() {
 
   Vec3 skyTop(0.6f, 0.75f, 1.0f), skyBottom(0.9f, 0.85f, 0.8f);
   if (sky && sky->material) {
-    const Material& m = *sky->material;
-    const Vec4 top = m.vector("_Color1"), bottom = m.vector("_Color3");
-    skyTop = Vec3(top);
-    skyBottom = Vec3(bottom);
-    glUseProgram(g.sky.id);
-    glUniform4fv(g.sky.at("u_top"), 1, glm::value_ptr(top));
-    glUniform4fv(g.sky.at("u_bottom"), 1, glm::value_ptr(bottom));
-    const bool middle = m.hasColor("_Color2");
-    glUniform4fv(g.sky.at("u_middle"), 1, glm::value_ptr(m.vector("_Color2")));
-    glUniform1i(g.sky.at("u_hasMiddle"), middle ? 1 : 0);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(g.shadowVao);  // any VAO: the sky reads no attributes
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    draw(1, 1);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
+    skyTop = Vec3(sky->material->vector("_Color1"));
+    skyBottom = Vec3(sky->material->vector("_Color3"));
+    drawSky(*sky->material);
   }
 
   if (camera) {
@@ -749,42 +882,10 @@ void Renderer::render() {
   }
 
   // The UI pass, over everything.
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
   buildUiDrawList(engine_, g.uiList);
   addScreenFade(camera, w, h);
-  if (!g.uiList.indices.empty()) {
-    glUseProgram(g.ui.id);
-    glUniform2f(g.ui.at("u_screen"), static_cast<float>(w), static_cast<float>(h));
-    glUniform1i(g.ui.at("u_tex"), 0);
-    glBindVertexArray(g.uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.uiList.vertices.size() * sizeof(UiVertex)), g.uiList.vertices.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.uiIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.uiList.indices.size() * sizeof(std::uint32_t)), g.uiList.indices.data(), GL_STREAM_DRAW);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glActiveTexture(GL_TEXTURE0);
-    for (const UiDrawCommand& c : g.uiList.commands) {
-      GLuint tex = 0;
-      if (c.font) tex = g.fontTexture(c.font);
-      else if (c.picture) tex = g.textureFor(c.picture->name);
-      glBindTexture(GL_TEXTURE_2D, tex);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(c.firstIndex * sizeof(std::uint32_t)));
-      draw(static_cast<int>(c.indexCount / 3), 1);
-    }
-    stats_.uiQuads = static_cast<int>(g.uiList.quadCount());
-    glDisable(GL_BLEND);
-  }
-  glBindVertexArray(0);
-
-  // Shown on the window at the next present.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  g.drawn = true;
+  drawUi(w, h);
+  showFrame(w, h);  // shown on the window at its next present
   if (++g.frameCounter % 600 == 0) g.dropDeadMeshes();
 }
 

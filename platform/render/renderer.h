@@ -2,9 +2,11 @@
 // phase into a window's OpenGL ES 3.0 context: the sky, opaque meshes (static batches for level
 // geometry, instancing for everything repeated), outlines, blob shadows, blended meshes,
 // particles (camera-facing quads, far to near; sparks add light), then the UI pass with the
-// feedback sets' circular screen fade on top. Without a window attached it is the null renderer and draws nothing.
-// The frame is drawn into an offscreen target and copied to the window, so screenshot() can read
-// the last frame at any time (also with SDL's offscreen driver, without a display).
+// feedback sets' circular screen fade on top. Without a window attached it is the null renderer and
+// draws nothing. The frame is drawn into an offscreen target and copied to the window, so
+// screenshot() can read the last frame at any time (also with SDL's offscreen driver, without a
+// display). Before the first scene is in place the app draws the splash instead: the sky and the
+// game's title.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -21,6 +24,7 @@ namespace platform {
 
 class Window;
 class Camera;
+class Material;
 
 struct FrameStats {
   int drawCalls = 0;
@@ -54,12 +58,22 @@ class Renderer : public EngineSystem {
   void render() override;
   const FrameStats& lastFrame() const { return stats_; }
 
+  // Draws the splash as the frame, for the window's next present: the gradient of the library's
+  // "Sky" material (the one a level's sky uses unless it names another) with `title` in the
+  // UI's default font across the upper middle. Needs no scene and no camera. False when not
+  // attached.
+  bool drawSplash(std::string_view title);
+
   // The last frame drawn; empty when nothing was drawn yet.
   FrameCapture capture() const;
   // Writes the last frame as a PNG (folders are created); false with a warning on failure.
   bool screenshot(const std::filesystem::path& file) const;
 
  private:
+  void beginFrame(int w, int h, const Rgba& clear);  // binds the frame's target, clears it
+  void drawSky(const Material& sky);
+  void drawUi(int w, int h);     // the UI list as built into the frame
+  void showFrame(int w, int h);  // copies the frame to the window for its next present
   void drawParticles(const Camera& camera, const Mat4& viewProj);
   bool ready();  // attached to a live window, its context current
   void addScreenFade(const Camera* camera, int w, int h);

@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/fx/haptics.h"
+#include "platform/window/system_window.h"
 
 namespace platform {
 
@@ -230,7 +231,7 @@ std::optional<std::string> Window::open(const WindowOptions& options) {
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  if (options.offscreen || options.showOnFirstPresent) flags |= SDL_WINDOW_HIDDEN;
   SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
   if (!w) {
@@ -239,6 +240,7 @@ std::optional<std::string> Window::open(const WindowOptions& options) {
     return why;
   }
   window_ = w;
+  if (options.background) detail::setSystemBackground(w, *options.background);
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
   if (!ctx) {
     std::string why = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -304,6 +306,7 @@ void Window::close() {
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   sdlStarted_ = false;
   drawableW_ = drawableH_ = 0;
+  presents_ = 0;
 }
 
 void Window::updateScreen() {
@@ -317,7 +320,7 @@ void Window::updateScreen() {
 int Window::width() const { return drawableW_; }
 int Window::height() const { return drawableH_; }
 
-WindowEvents Window::pumpEvents() {
+WindowEvents Window::pumpEvents(bool forwardInput) {
   WindowEvents out;
   if (!window_) return out;
   auto* w = static_cast<SDL_Window*>(window_);
@@ -352,7 +355,9 @@ WindowEvents Window::pumpEvents() {
           default: break;
         }
         break;
-      default: input_->handle(e, drawable, points); break;
+      default:
+        if (forwardInput) input_->handle(e, drawable, points);
+        break;
     }
   }
   const int oldW = drawableW_, oldH = drawableH_;
@@ -362,7 +367,12 @@ WindowEvents Window::pumpEvents() {
 }
 
 void Window::present() {
-  if (window_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+  if (!window_) return;
+  auto* w = static_cast<SDL_Window*>(window_);
+  // Mapped only now, so that the swap right after fills it: the desktop never shows it empty.
+  if (presents_ == 0 && options_.showOnFirstPresent && !options_.offscreen) SDL_ShowWindow(w);
+  SDL_GL_SwapWindow(w);
+  ++presents_;
 }
 
 void Window::makeCurrent() {

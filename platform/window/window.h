@@ -20,6 +20,12 @@ struct WindowOptions {
   bool highDpi = true;     // draw at the display's full pixel density
   bool vsync = true;
   bool offscreen = false;  // no visible window: SDL's offscreen video driver (an EGL pbuffer)
+  // The window appears at its first present, with that frame in it, rather than as an empty
+  // (black) rectangle while the GL driver starts and the first frame is made.
+  bool showOnFirstPresent = true;
+  // Painted by the windowing system the moment the window appears, until that frame lands in
+  // it (X11; elsewhere the system's own). Unset: whatever lies beneath shows through.
+  std::optional<Rgba> background;
   bool rumble = true;      // forward haptics to the first game controller that can rumble
 };
 
@@ -50,9 +56,12 @@ class Window {
 
   // Reads every pending SDL event: input goes to the input source (reported at the engine's next
   // input poll), the rest is summed up in the result. Call once per frame before Engine::frame.
-  WindowEvents pumpEvents();
-  // Shows the frame drawn since the last present (waits for vsync when asked for).
+  // With `forwardInput` false the input is read and dropped (a splash has nothing to touch).
+  WindowEvents pumpEvents(bool forwardInput = true);
+  // Shows the frame drawn since the last present (waits for vsync when asked for); the first
+  // one also shows the window.
   void present();
+  int presentCount() const { return presents_; }  // presents since open()
   void makeCurrent();
 
   int width() const;   // [Units: px] drawable width
@@ -83,6 +92,7 @@ class Window {
   std::string glVersion_;
   float dpi_ = 160;
   int drawableW_ = 0, drawableH_ = 0;
+  int presents_ = 0;
   bool paused_ = false;
   bool sdlStarted_ = false;
 };
