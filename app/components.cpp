@@ -17,6 +17,7 @@
 #include "platform/ui/register.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/register.h"
+#include "kit/effects/register.h"
 #include "runner/register.h"
 
 namespace app {
@@ -31,6 +32,7 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
   platform::registerFxComponents(registry);
   platform::registerAudioComponents(registry);
   kit::registerKitCoreComponents(registry);
+  kit::registerEffectsComponents(registry);
   kit::registerCharacterComponents(registry);
   runner::registerRunnerComponents(registry);
   registry.add<game::MainCharacter>("MainCharacter");
