@@ -207,11 +207,11 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
 }  // namespace
 
 struct Renderer::Gl {
-  Program lit, outline, sky, shadow, particle, ui;
+  Program lit, outline, sky, shadow, particle, ui, copy;
   GLuint instanceVbo = 0;
   GLuint quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
-  GLuint fbo = 0, colorRb = 0, depthRb = 0;
+  GLuint fbo = 0, colorTex = 0, depthRb = 0;
   int fboW = 0, fboH = 0;
   bool drawn = false;
   std::unordered_map<const MeshData*, GpuMesh> meshes;
@@ -244,15 +244,15 @@ struct Renderer::Gl {
     textures.clear();
     for (auto& [k, t] : fontTextures) glDeleteTextures(1, &t);
     fontTextures.clear();
-    for (Program* p : {&lit, &outline, &sky, &shadow, &particle, &ui})
+    for (Program* p : {&lit, &outline, &sky, &shadow, &particle, &ui, &copy})
       if (p->id) glDeleteProgram(p->id), p->id = 0, p->uniforms.clear();
     for (GLuint* b : {&instanceVbo, &quadVbo, &shadowVbo, &particleVbo, &uiVbo, &uiIbo})
       if (*b) glDeleteBuffers(1, b), *b = 0;
     for (GLuint* a : {&shadowVao, &particleVao, &uiVao})
       if (*a) glDeleteVertexArrays(1, a), *a = 0;
     if (fbo) glDeleteFramebuffers(1, &fbo), fbo = 0;
-    for (GLuint* r : {&colorRb, &depthRb})
-      if (*r) glDeleteRenderbuffers(1, r), *r = 0;
+    if (colorTex) glDeleteTextures(1, &colorTex), colorTex = 0;
+    if (depthRb) glDeleteRenderbuffers(1, &depthRb), depthRb = 0;
     fboW = fboH = 0;
     drawn = false;
   }
@@ -271,6 +271,7 @@ struct Renderer::Gl {
     if (auto e = compile(shadow, "shadow", shaders::kShadowVertex, shaders::kShadowFragment)) return e;
     if (auto e = compile(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment)) return e;
     if (auto e = compile(ui, "ui", shaders::kUiVertex, shaders::kUiFragment)) return e;
+    if (auto e = compile(copy, "copy", shaders::kSkyVertex, shaders::kCopyFragment)) return e;
     glGenBuffers(1, &instanceVbo);
     const float corners[] = {-1, -1, -1, 1, 1, 1, -1, -1, 1, 1, 1, -1};
     glGenBuffers(1, &quadVbo);
@@ -328,15 +329,18 @@ struct Renderer::Gl {
     if (fbo && w == fboW && h == fboH) return;
     if (!fbo) {
       glGenFramebuffers(1, &fbo);
-      glGenRenderbuffers(1, &colorRb);
+      glGenTextures(1, &colorTex);
       glGenRenderbuffers(1, &depthRb);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    // The colour is a texture so that showing the frame is one draw of it (see showFrame).
+    glBindTexture(GL_TEXTURE_2D, colorTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
     fboW = w;
     fboH = h;
@@ -565,13 +569,24 @@ void Renderer::drawUi(int w, int h) {
   glDisable(GL_BLEND);
 }
 
+// One draw of the frame's texture over the window rather than glBlitFramebuffer: the same copy,
+// but a blit's first use costs software drivers a compile of their own (50 ms or more under
+// llvmpipe, paid by the first frame the player sees).
 void Renderer::showFrame(int w, int h) {
   Gl& g = *gl_;
-  glBindVertexArray(0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, w, h);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(g.copy.id);
+  glUniform1i(g.copy.at("u_frame"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.colorTex);
+  glBindVertexArray(g.shadowVao);  // any VAO: the copy reads no attributes
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into it
+  glBindVertexArray(0);
   g.drawn = true;
 }
 

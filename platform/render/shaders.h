@@ -226,6 +226,14 @@ void main() {
 }
 )";
 
+// The finished frame onto the window, pixel for pixel (drawn with the sky's vertex shader).
+inline constexpr const char* kCopyFragment = R"(
+precision highp float;
+uniform sampler2D u_frame;
+out vec4 o_color;
+void main() { o_color = vec4(texelFetch(u_frame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }
+)";
+
 inline constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;

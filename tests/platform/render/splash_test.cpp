@@ -1,7 +1,11 @@
 // Slip Away tests. The splash drawn offscreen: the library's sky with the title over it, never a
 // black pixel, and a renderer that draws its scenes as before once the splash has been shown.
-// Also pictures on materials, near and far, which read every level of their mip chain.
+// Also what reaches the window (the frame as drawn, pixel for pixel) and pictures on materials,
+// near and far, which read every level of their mip chain.
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "platform/render/material.h"
 #include "tests/platform/render/offscreen.h"
@@ -87,6 +91,36 @@ TEST_F(SplashTest, TheSceneDrawsAsUsualAfterTheSplash) {
   EXPECT_COLOR_NEAR(f.pixel(kWidth / 2, kHeight / 2), green, 0.01f);  // the depth test is back on
   EXPECT_COLOR_NEAR(f.pixel(kWidth / 2, 2), background, 0.01f);       // no sky left over
   EXPECT_EQ(count(f, 0, kHeight).white, 0);
+}
+
+// The window's own back buffer, read as a capture is (the top row first).
+FrameCapture readWindow(int w, int h) {
+  FrameCapture out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h) * 4)};
+  std::vector<std::uint8_t> raw(out.rgba.size());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row],
+                &raw[static_cast<std::size_t>(h - 1 - y) * row], row);
+  return out;
+}
+
+TEST_F(SplashTest, TheWindowGetsTheFrameAsDrawn) {
+  auto same = [](const FrameCapture& drawn, const FrameCapture& shown) {
+    for (int y = 0; y < drawn.height; ++y)
+      for (int x = 0; x < drawn.width; ++x)
+        if (distance(drawn.pixel(x, y), shown.pixel(x, y)) > 0.5f / 255)
+          return testing::AssertionFailure() << "differs at " << x << ", " << y;
+    return testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(renderer().drawSplash("Slip Away"));
+  EXPECT_TRUE(same(renderer().capture(), readWindow(kWidth, kHeight))) << "the splash";
+  addCamera();
+  addBox(Vec3(0.5f, 0.8f, 0), unlit(Rgba(0.1f, 0.8f, 0.2f)));
+  const FrameCapture frame = drawFrame();
+  EXPECT_TRUE(same(frame, readWindow(kWidth, kHeight))) << "a frame of the scene";
 }
 
 TEST_F(SplashTest, NothingToDrawIntoWithoutAWindow) {
