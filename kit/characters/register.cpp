@@ -7,6 +7,8 @@
 #include "kit/characters/character_model.h"
 #include "kit/characters/followers.h"
 #include "kit/characters/swipe_input.h"
+#include "kit/characters/triggers.h"
+#include "kit/characters/water.h"
 
 namespace kit {
 
@@ -23,6 +25,12 @@ void registerCharacterComponents(platform::ComponentRegistry& registry) {
   registry.add<Input_DeltaSwipeX>("Input_DeltaSwipeX");
   registry.add<Input_DeltaSwipeX_old>("Input_DeltaSwipeX_old");
   registry.add<Input_HorizontalStick>("Input_HorizontalStick");
+  registry.add<Trigger>("Trigger");
+  registry.add<SphereTrigger>("SphereTrigger");
+  registry.add<CollisionCheck>("CollisionCheck");
+  registry.add<CollisionTrigger>("CollisionTrigger");
+  registry.add<WaterCollision>("WaterCollision");
+  registry.add<StopFollowOnWaterCollision>("StopFollowOnWaterCollision");
 }
 
 }  // namespace kit
