@@ -77,7 +77,8 @@ double secondsSince(Clock::time_point t) {
 }
 
 // The splash in the window while the game gets ready: drawn and presented again after each step
-// of the start, so the window never shows an empty frame. Touches on it are dropped.
+// of the start and in place of any frame that draws nothing, until the level's first frame, so
+// the window never shows an empty one. Touches on it are dropped.
 class StartScreen {
  public:
   StartScreen(platform::Window* window, platform::Renderer* renderer, std::string title,
@@ -94,22 +95,32 @@ class StartScreen {
     if (window_->pumpEvents(false).quit) return false;
     renderer_->drawSplash(title_);
     window_->present();
-    if (!firstShown_) firstShown_ = secondsSince(started_);
-    if (probe_.startFrame) probe_.startFrame(renderer_->capture(), true);
+    presented(true);
     return true;
   }
-  // After the window loop presented a frame: the first one is the level's.
-  void levelPresented() {
-    if (!window_ || !renderer_ || levelShown_) return;
-    levelShown_ = true;
-    char line[96];
-    std::snprintf(line, sizeof line, "start: the splash after %.2f s, the level after %.2f s",
-                  firstShown_.value_or(0), secondsSince(started_));
-    platform::Log::info(line);
-    if (probe_.startFrame) probe_.startFrame(renderer_->capture(), false);
+  // The window loop's present: its frame, or the splash again while the frames draw nothing
+  // (no sky, no camera, no UI: only the clear colour) and the level has not been shown yet.
+  void present() {
+    if (!window_) return;
+    const bool splash = renderer_ && !levelShown_ && renderer_->lastFrame().drawCalls == 0;
+    if (splash) renderer_->drawSplash(title_);
+    window_->present();
+    if (renderer_ && !levelShown_) presented(splash);
   }
 
  private:
+  void presented(bool splash) {
+    if (!firstShown_) firstShown_ = secondsSince(started_);
+    if (!splash) {
+      levelShown_ = true;
+      char line[96];
+      std::snprintf(line, sizeof line, "start: the splash after %.2f s, the level after %.2f s",
+                    *firstShown_, secondsSince(started_));
+      platform::Log::info(line);
+    }
+    if (probe_.startFrame) probe_.startFrame(renderer_->capture(), splash);
+  }
+
   platform::Window* window_;
   platform::Renderer* renderer_;
   std::string title_;
@@ -221,8 +232,7 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
       if (failed()) return 2;
       attempts.poll();
       shots.afterFrame();
-      window->present();
-      splash.levelPresented();
+      splash.present();
       if (options.seconds && platform::Time::time() >= *options.seconds) break;
     }
   } else {

@@ -16,7 +16,7 @@ namespace app {
 struct SessionProbe {
   bool offscreenWindow = false;  // the window run on SDL's offscreen surface: no display needed
   // Each frame the window presents while the game starts: the splash (`splash` true), then once
-  // the level's first frame (false).
+  // the level's first frame (false), the first that draws anything.
   std::function<void(const platform::FrameCapture& frame, bool splash)> startFrame;
   std::function<void()> firstSceneLoading;  // just before the first scene loads
 };
