@@ -58,8 +58,9 @@ struct Animator::Runtime {
     int from = -1;  // -1: any state
     int to = 0;
     std::vector<Condition> conditions;
-    float duration = 0, exitTime = -1;
+    float duration = 0, exitTime = -1, holdTime = 0;
     bool toSelf = false;
+    double held = 0;  // [Units: s] the conditions have held, while it could leave
   };
   struct Layer {
     const AnimatorLayer* desc = nullptr;
@@ -201,6 +202,15 @@ void Animator::setController(AnimatorController controller) {
   for (const auto& p : controller_.parameters)
     rt.params.push_back({p.name, p.type, p.defaultValue});
   rt.layers.clear();
+  // The rig back as it was placed, so that the next binding reads its bind pose, not the last
+  // pose the old controller gave it.
+  for (const Runtime::Bind& b : rt.bones)
+    if (SceneNode* n = b.node.get()) {
+      n->setLocalPosition(b.position);
+      n->setLocalRotation(b.rotation);
+      n->setLocalScale(b.scale);
+    }
+  rt.bones.clear();
   rt.bound = false;
   for (const AnimatorLayer& layerDesc : controller_.layers) {
     Runtime::Layer layer;
@@ -239,6 +249,7 @@ void Animator::setController(AnimatorController controller) {
         c.duration = std::max(0.0f, t.duration);
         c.exitTime = t.exitTime >= 0 ? t.exitTime : (t.conditions.empty() ? 1.0f : -1.0f);
         c.toSelf = t.canTransitionToSelf;
+        c.holdTime = std::max(0.0f, t.holdTime);
         for (const AnimatorCondition& cond : t.conditions) {
           int param = -1;
           for (std::size_t i = 0; i < rt.params.size(); ++i)
@@ -455,6 +466,32 @@ void Animator::step(float dt) {
     const std::vector<AnimatorStateHook*> hooks = s.hooks;
     for (AnimatorStateHook* h : hooks) enter ? h->onStateEnter(*this) : h->onStateExit(*this);
   };
+  auto holds = [&](const Runtime::Transition& t) {
+    for (const Runtime::Condition& c : t.conditions) {
+      const float v = c.param >= 0 ? rt.params[static_cast<std::size_t>(c.param)].value : 0;
+      switch (c.mode) {
+        case ConditionMode::If:
+          if (v == 0) return false;
+          break;
+        case ConditionMode::IfNot:
+          if (v != 0) return false;
+          break;
+        case ConditionMode::Greater:
+          if (!(v > c.threshold)) return false;
+          break;
+        case ConditionMode::Less:
+          if (!(v < c.threshold)) return false;
+          break;
+        case ConditionMode::Equals:
+          if (v != c.threshold) return false;
+          break;
+        case ConditionMode::NotEqual:
+          if (v == c.threshold) return false;
+          break;
+      }
+    }
+    return true;
+  };
 
   Vec3 root(0);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
@@ -468,43 +505,24 @@ void Animator::step(float dt) {
       layer.time = 0;
       callHooks(layer.states[static_cast<std::size_t>(first)], true);
     }
-    // Transitions, unless a cross-fade runs (it is not interrupted).
-    if (layer.previous < 0) {
+    // Transitions, unless a cross-fade runs (it is not interrupted). How long each one's
+    // conditions have held counts on through a cross-fade into the state it leaves.
+    {
       const Runtime::State& here = layer.states[static_cast<std::size_t>(layer.current)];
       const double normalized = layer.time / std::max(lengthOf(here, rt.params), 1e-6f);
       const Runtime::Transition* chosen = nullptr;
-      for (const Runtime::Transition& t : layer.transitions) {
-        if (t.from >= 0 ? t.from != layer.current : (t.to == layer.current && !t.toSelf)) continue;
+      for (Runtime::Transition& t : layer.transitions) {
+        const bool leaves =
+            t.from >= 0 ? t.from == layer.current : (t.to != layer.current || t.toSelf);
+        if (!leaves || !holds(t)) {
+          t.held = 0;
+          continue;
+        }
+        t.held += dt;
+        if (chosen || layer.previous >= 0) continue;
         if (t.exitTime >= 0 && normalized < t.exitTime) continue;
-        bool holds = true;
-        for (const Runtime::Condition& c : t.conditions) {
-          const float v = c.param >= 0 ? rt.params[static_cast<std::size_t>(c.param)].value : 0;
-          switch (c.mode) {
-            case ConditionMode::If:
-              holds = v != 0;
-              break;
-            case ConditionMode::IfNot:
-              holds = v == 0;
-              break;
-            case ConditionMode::Greater:
-              holds = v > c.threshold;
-              break;
-            case ConditionMode::Less:
-              holds = v < c.threshold;
-              break;
-            case ConditionMode::Equals:
-              holds = v == c.threshold;
-              break;
-            case ConditionMode::NotEqual:
-              holds = v != c.threshold;
-              break;
-          }
-          if (!holds) break;
-        }
-        if (holds) {
-          chosen = &t;
-          break;
-        }
+        if (t.held + 1e-6 < t.holdTime) continue;
+        chosen = &t;
       }
       if (chosen) {
         for (const Runtime::Condition& c : chosen->conditions)

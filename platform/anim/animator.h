@@ -95,7 +95,8 @@ class Animator : public Component {
   void update(float seconds);
 
   const AnimatorController& controller() const { return controller_; }
-  // Replaces the controller (parameters back to their defaults, states to the defaults).
+  // Replaces the controller (parameters back to their defaults, states to the defaults, the rig
+  // back to its bind pose).
   void setController(AnimatorController controller);
   // A bone of the rig, or null when the model has no node of that name.
   SceneNode* bone(std::string_view name) const;

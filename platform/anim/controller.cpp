@@ -26,6 +26,7 @@ void AnimatorTransition::describe(Fields<AnimatorTransition>& f) {
   f.add("duration", &AnimatorTransition::duration);
   f.add("exitTime", &AnimatorTransition::exitTime);
   f.add("canTransitionToSelf", &AnimatorTransition::canTransitionToSelf);
+  f.add("holdTime", &AnimatorTransition::holdTime);
 }
 void BlendMotion::describe(Fields<BlendMotion>& f) {
   f.add("clip", &BlendMotion::clip);

@@ -40,6 +40,9 @@ struct AnimatorTransition {
   // transition without conditions waits for 1 (the end of its clip).
   float exitTime = -1;
   bool canTransitionToSelf = false;  // for "Any": may restart the state it is in
+  // [Units: s] [Limit: >= 0] how long the conditions must have held, without a break, while in
+  // the source state; 0: at once.
+  float holdTime = 0;
   static void describe(Fields<AnimatorTransition>& f);
 };
 

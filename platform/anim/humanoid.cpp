@@ -1,7 +1,9 @@
 // Slip Away. The humanoid's and the balloons' procedural clips and their controllers.
 // Angles are degrees relative to the bind pose (limbs hanging straight down): pitch about a
 // bone's x axis swings it forward (negative) or back (positive); roll about z lifts an arm
-// sideways (negative for the left, positive for the right).
+// sideways (negative for the left, positive for the right). Arms go up in front, not out
+// through the side: a cross-fade between arms up and arms down passes half way, and half way
+// through the side is the T-pose.
 #include "platform/anim/humanoid.h"
 
 #include <algorithm>
@@ -74,16 +76,40 @@ void idleStart(float t, Bones& b) {
 void walk(float t, Bones& b) { stride(b, t, 1.0f, 25, 30, 20, 15, 3, 0.03f); }
 void run(float t, Bones& b) { stride(b, t, 0.6f, 50, 70, 45, 80, 12, 0.07f); }
 
-// In the air: arms out, legs apart, a little flailing.
+// In the air over a crest or a drop: the arms up in front and bent at the elbows, the knees drawn
+// up, one leg ahead of the other; a slow sway so that a long fall does not freeze. Every segment
+// of the limbs is posed (one left out would hang straight at its bind pose).
 void airborne(float t, Bones& b) {
   const float f = wave(t, 0.8f);
-  at(b, HumanBone::ArmL).rotation = euler(-10 * f, 0, -70 - 8 * f);
-  at(b, HumanBone::ArmR).rotation = euler(10 * f, 0, 70 + 8 * f);
-  at(b, HumanBone::LegL).rotation = euler(-25 - 10 * f);
-  at(b, HumanBone::LegR).rotation = euler(15 + 10 * f);
-  at(b, HumanBone::ShinL).rotation = euler(35);
-  at(b, HumanBone::ShinR).rotation = euler(20);
-  at(b, HumanBone::Spine).rotation = euler(-5);
+  at(b, HumanBone::Spine).rotation = euler(6 + 2 * f);
+  at(b, HumanBone::Head).rotation = euler(-10);
+  at(b, HumanBone::ArmL).rotation = euler(-106 - 6 * f, 0, -24);
+  at(b, HumanBone::ArmR).rotation = euler(-100 + 5 * f, 0, 22);
+  at(b, HumanBone::ForearmL).rotation = euler(-38);
+  at(b, HumanBone::ForearmR).rotation = euler(-42);
+  at(b, HumanBone::LegL).rotation = euler(-40 - 3 * f);
+  at(b, HumanBone::LegR).rotation = euler(-14 + 3 * f);
+  at(b, HumanBone::ShinL).rotation = euler(55);
+  at(b, HumanBone::ShinR).rotation = euler(45);
+}
+
+// Back on the ground after a fall: the knees give and straighten (the hips sink as far as the
+// bent legs allow with the feet in place), the arms come down from the air pose to the run's.
+constexpr float kLandingDip = 0.25f;
+void landing(float t, Bones& b) {
+  const float dip = ramp(t, 0.0f, 0.07f) * (1 - ramp(t, 0.09f, kLandingDip));
+  const float down = ramp(t, 0.0f, kLandingDip);
+  at(b, HumanBone::Hips).offset = {0, -0.14f * dip, 0};
+  at(b, HumanBone::Spine).rotation = euler(8 + 14 * dip);
+  at(b, HumanBone::Head).rotation = euler(-4 - 8 * dip);
+  at(b, HumanBone::LegL).rotation = euler(-4 - 34 * dip);
+  at(b, HumanBone::LegR).rotation = euler(4 - 34 * dip);
+  at(b, HumanBone::ShinL).rotation = euler(10 + 66 * dip);
+  at(b, HumanBone::ShinR).rotation = euler(6 + 66 * dip);
+  at(b, HumanBone::ArmL).rotation = euler(-55 * (1 - down) - 10 * dip, 0, -12);
+  at(b, HumanBone::ArmR).rotation = euler(-45 * (1 - down) - 10 * dip, 0, 12);
+  at(b, HumanBone::ForearmL).rotation = euler(-60 - 20 * down);
+  at(b, HumanBone::ForearmR).rotation = euler(-60 - 20 * down);
 }
 
 // The police leap: a crouch, then a dive with the arms reaching forward.
@@ -106,10 +132,10 @@ void danceWave(float t, Bones& b) {
   const float w = wave(t, 1.0f);
   at(b, HumanBone::Hips).offset = {0.08f * wave(t, 2.0f), 0.03f * std::abs(w), 0};
   at(b, HumanBone::Spine).rotation = euler(0, 0, 8 * wave(t, 2.0f));
-  at(b, HumanBone::ArmL).rotation = euler(0, 0, -150 - 20 * w);
-  at(b, HumanBone::ArmR).rotation = euler(0, 0, 150 - 20 * w);
-  at(b, HumanBone::ForearmL).rotation = euler(0, 0, -25 * w);
-  at(b, HumanBone::ForearmR).rotation = euler(0, 0, -25 * w);
+  at(b, HumanBone::ArmL).rotation = euler(-150, 0, -25 - 20 * w);
+  at(b, HumanBone::ArmR).rotation = euler(-150, 0, 25 - 20 * w);
+  at(b, HumanBone::ForearmL).rotation = euler(-20, 0, -25 * w);
+  at(b, HumanBone::ForearmR).rotation = euler(-20, 0, -25 * w);
   at(b, HumanBone::Head).rotation = euler(0, 0, 10 * wave(t, 2.0f));
 }
 void danceTwist(float t, Bones& b) {
@@ -149,15 +175,20 @@ void slide(float t, Bones& b) {
   at(b, HumanBone::ArmR).rotation = euler(40, 0, 25 + 3 * w);
 }
 
+// Arms up in a V for the victory, raised in front (a raise out through the side, or a blend
+// from one, would pass through the T-pose): [Units: degrees] pitch and roll.
+constexpr float kCheerPitch = -150;
+constexpr float kCheerRoll = 30;
+
 // From the slide to standing: a hop up, the landing crouch (the event), then up with the arms.
-constexpr float kLandingLength = 1.2f;
+constexpr float kFinalLandingLength = 1.2f;
 constexpr float kTouchDown = 0.55f;
 void finalLanding(float t, Bones& b) {
   Bones from(b.size()), to(b.size());
   slide(0, from);
   const float hop = ramp(t, 0.0f, 0.3f) * (1 - ramp(t, 0.3f, kTouchDown));
-  const float land = ramp(t, 0.4f, kTouchDown) * (1 - ramp(t, 0.7f, kLandingLength));
-  const float rise = ramp(t, kTouchDown, kLandingLength);
+  const float land = ramp(t, 0.4f, kTouchDown) * (1 - ramp(t, 0.7f, kFinalLandingLength));
+  const float rise = ramp(t, kTouchDown, kFinalLandingLength);
   const float leave = 1 - ramp(t, 0.0f, 0.35f);
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = blend(to[i], from[i], leave);
   at(b, HumanBone::Hips).offset += Vec3(0, 0.25f * hop - 0.2f * land, 0);
@@ -165,18 +196,22 @@ void finalLanding(float t, Bones& b) {
   at(b, HumanBone::LegR).rotation = at(b, HumanBone::LegR).rotation * euler(-45 * land);
   at(b, HumanBone::ShinL).rotation = at(b, HumanBone::ShinL).rotation * euler(80 * land);
   at(b, HumanBone::ShinR).rotation = at(b, HumanBone::ShinR).rotation * euler(80 * land);
+  // Arms out in front for balance as the feet touch down, then up.
+  const float armPitch = -40 * land + kCheerPitch * rise;
   at(b, HumanBone::ArmL).rotation =
-      at(b, HumanBone::ArmL).rotation * euler(0, 0, -60 * land - 140 * rise);
+      at(b, HumanBone::ArmL).rotation * euler(armPitch, 0, -30 * land - kCheerRoll * rise);
   at(b, HumanBone::ArmR).rotation =
-      at(b, HumanBone::ArmR).rotation * euler(0, 0, 60 * land + 140 * rise);
+      at(b, HumanBone::ArmR).rotation * euler(armPitch, 0, 30 * land + kCheerRoll * rise);
+  at(b, HumanBone::ForearmL).rotation = at(b, HumanBone::ForearmL).rotation * euler(-30 * land);
+  at(b, HumanBone::ForearmR).rotation = at(b, HumanBone::ForearmR).rotation * euler(-30 * land);
 }
 Vec3 finalLandingRoot(float t) { return {0, 0, 0.6f * ramp(t, 0.0f, kTouchDown)}; }
 
 void victory(float t, Bones& b) {
   const float pump = std::abs(wave(t, 1.5f));
   at(b, HumanBone::Hips).offset = {0, 0.06f * pump, 0};
-  at(b, HumanBone::ArmL).rotation = euler(-10 * pump, 0, -155 - 10 * pump);
-  at(b, HumanBone::ArmR).rotation = euler(-10 * pump, 0, 155 + 10 * pump);
+  at(b, HumanBone::ArmL).rotation = euler(kCheerPitch - 10 * pump, 0, -kCheerRoll - 5 * pump);
+  at(b, HumanBone::ArmR).rotation = euler(kCheerPitch - 10 * pump, 0, kCheerRoll + 5 * pump);
   at(b, HumanBone::ForearmL).rotation = euler(-30 * pump);
   at(b, HumanBone::ForearmR).rotation = euler(-30 * pump);
   at(b, HumanBone::Head).rotation = euler(-15);
@@ -219,15 +254,20 @@ AnimationClip clip(std::string name, float length, bool loop, void (*sample)(flo
 }
 
 AnimatorTransition when(std::string from, std::string to, std::vector<AnimatorCondition> conditions,
-                        float duration, float exitTime = -1) {
+                        float duration, float exitTime = -1, float holdTime = 0) {
   AnimatorTransition t;
   t.from = std::move(from);
   t.to = std::move(to);
   t.conditions = std::move(conditions);
   t.duration = duration;
   t.exitTime = exitTime;
+  t.holdTime = holdTime;
   return t;
 }
+// [Units: s] how long the ground test must have failed, or held, for the body to leave the run
+// for the air pose, or to land.
+constexpr float kLeaveGround = 0.1f;
+constexpr float kReachGround = 0.05f;
 AnimatorCondition is(std::string p) { return {std::move(p), ConditionMode::If, 0}; }
 AnimatorCondition isNot(std::string p) { return {std::move(p), ConditionMode::IfNot, 0}; }
 
@@ -254,12 +294,13 @@ std::vector<AnimationClip> builtInClips() {
       clip("Humanoid.Walk", 1.0f, true, walk),
       clip("Humanoid.Run", 0.6f, true, run),
       clip("Humanoid.Airborne", 0.8f, true, airborne),
+      clip("Humanoid.Landing", kLandingDip, false, landing),
       clip("Humanoid.Leap", 0.9f, false, leap),
       clip("Humanoid.DanceWave", 2.0f, true, danceWave),
       clip("Humanoid.DanceTwist", 1.6f, true, danceTwist),
       clip("Humanoid.DanceHop", 2.0f, true, danceHop),
       clip("Humanoid.Slide", 0.5f, true, slide),
-      clip("Humanoid.FinalLanding", kLandingLength, false, finalLanding),
+      clip("Humanoid.FinalLanding", kFinalLandingLength, false, finalLanding),
       clip("Humanoid.Victory", 1.5f, true, victory),
       clip("Humanoid.HoldOverhead", 1.2f, true, holdOverhead),
       clip("Balloon.Float", 3.0f, true, balloonFloat),
@@ -290,6 +331,7 @@ AnimatorController humanoidController() {
       blended("Locomotion", "NormalizedSpeed",
               {{"Humanoid.Idle", 0}, {"Humanoid.Walk", 0.5f}, {"Humanoid.Run", 1}}),
       single("Airborne", "Humanoid.Airborne"),
+      single("Landing", "Humanoid.Landing"),
       single("Leap", "Humanoid.Leap"),
       blended("Dance", "DanceType",
               {{"Humanoid.DanceWave", 0}, {"Humanoid.DanceTwist", 1}, {"Humanoid.DanceHop", 2}}),
@@ -307,8 +349,12 @@ AnimatorController humanoidController() {
       when("Leap", "Locomotion", {is("IsGrounded")}, 0.25f, 1),
       when("IdleStart", "Locomotion", {isNot("IdleStart")}, 0.2f),
       when("Locomotion", "IdleStart", {is("IdleStart")}, 0.2f),
-      when("Locomotion", "Airborne", {isNot("IsGrounded")}, 0.15f),
-      when("Airborne", "Locomotion", {is("IsGrounded")}, 0.1f),
+      // The ground test may change for a frame (over a bump, or down a steep slope between
+      // falls): the air pose waits for a real fall, the landing for real ground.
+      when("Locomotion", "Airborne", {isNot("IsGrounded")}, 0.15f, -1, kLeaveGround),
+      when("Airborne", "Landing", {is("IsGrounded")}, 0.05f, -1, kReachGround),
+      when("Landing", "Airborne", {isNot("IsGrounded")}, 0.1f, -1, kLeaveGround),
+      when("Landing", "Locomotion", {}, 0.1f, 0.7f),
   };
   AnimatorLayer carry;
   carry.name = "Carry";

@@ -12,7 +12,10 @@
 //               Dance (triggers), IsGrounded (bool, starts true), IdleStart (bool, starts true),
 //               Slide (bool), IsHolding (bool)
 //   Base layer  "IdleStart" (waiting pose) <-> "Locomotion" (idle, walk and run blended by
-//               NormalizedSpeed at 0, 0.5 and 1) <-> "Airborne" while IsGrounded is false;
+//               NormalizedSpeed at 0, 0.5 and 1) -> "Airborne" (arms up in front, knees drawn
+//               up) once IsGrounded has been false for 0.1 s; back on the ground for 0.05 s,
+//               "Landing" (a quarter-second knee dip), then Locomotion again (or Airborne, should
+//               the ground go again); a ground test that changes for a frame changes nothing.
 //               Jump -> "Leap", then back; Dance -> "Dance" (three dances by DanceType 0, 1, 2);
 //               Slide -> "Slide"; Slide off -> "FinalLanding", which raises the animation event
 //               "OnFinishLineFinalLanding" as the feet touch down, then "Victory".

@@ -1,6 +1,7 @@
 // Slip Away tests. The animator: parameters and their warnings, triggers used once, state hooks
 // on enter and exit, events by name, root motion, the enabled flag, the humanoid's blends and
-// carry layer, the balloons' pop, and controllers and hooks from scene data.
+// carry layer, the balloons' pop, hold times, replacing the controller, and controllers and
+// hooks from scene data.
 #include "platform/anim/animator.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include "platform/anim/humanoid.h"
 #include "platform/anim/register.h"
 #include "platform/scene/scene_node.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/platform/anim/humanoid_rig.h"
 
 namespace anim_test {
 namespace {
@@ -42,30 +43,11 @@ class EventProbe : public Component {
   void onAnimationEvent(std::string_view name) override { events.emplace_back(name); }
 };
 
-class Animation : public testing_support::EngineTest {
+class Animation : public HumanoidRigTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine().scenes().createScene("Test");
-  }
   void registerComponents(ComponentRegistry& r) override { registerAnimationComponents(r); }
   std::filesystem::path assetsRoot() const override {
     return std::filesystem::path(TEST_DATA_DIR) / "assets";
-  }
-  // A model with every humanoid bone, limbs hanging from the hips.
-  Animator& humanoid(const char* name = "Model") {
-    SceneNode& model = engine().createNode(name);
-    SceneNode& hips = model.createChild("Hips");
-    hips.setLocalPosition({0, 1, 0});
-    SceneNode& spine = hips.createChild("Spine");
-    spine.createChild("Head").setLocalPosition({0, 0.5f, 0});
-    for (const char* side : {"L", "R"}) {
-      SceneNode& arm = spine.createChild(std::string("Arm.") + side);
-      arm.createChild(std::string("Forearm.") + side).setLocalPosition({0, -0.3f, 0});
-      SceneNode& leg = hips.createChild(std::string("Leg.") + side);
-      leg.createChild(std::string("Shin.") + side).setLocalPosition({0, -0.45f, 0});
-    }
-    return model.addComponent<Animator>();
   }
   float angleOf(Animator& a, const char* bone) {
     return angleBetween(a.bone(bone)->localRotation(), identity());
@@ -269,6 +251,59 @@ TEST_F(Animation, AdvancingFromAHookWaitsForTheUpdateToEnd) {
   a.update(0.1f);
   EXPECT_EQ(a.currentState(), "Leap");
   EXPECT_NEAR(a.normalizedTime(), 0.4f / 0.9f, 1e-4f);
+}
+
+// Shut -> Gone on a bool that must hold for 0.1 s without a break.
+TEST_F(Animation, AHoldTimeWaitsForConditionsThatLastWithoutABreak) {
+  SceneNode& door = engine().createNode("Door");
+  door.createChild("Leaf");
+  Animator& a = door.addComponent<Animator>();
+  AnimatorController c;
+  c.rig = RigKind::Children;
+  c.parameters = {{"Open", ParameterType::Bool, 0}};
+  AnimatorLayer layer;
+  layer.states.resize(2);
+  layer.states[0].name = "Shut";
+  layer.states[0].clip = "Balloon.Float";
+  layer.states[1].name = "Gone";
+  layer.states[1].clip = "Balloon.Popped";
+  AnimatorTransition open;
+  open.from = "Shut";
+  open.to = "Gone";
+  open.conditions = {{"Open", ConditionMode::If, 0}};
+  open.duration = 0;
+  open.holdTime = 0.1f;
+  layer.transitions = {open};
+  c.layers = {layer};
+  a.setController(c);
+  for (int i = 0; i < 3; ++i) {  // five frames on, one off: never long enough
+    a.setBool("Open", true);
+    step(5);
+    a.setBool("Open", false);
+    step();
+  }
+  EXPECT_EQ(a.currentState(), "Shut");
+  a.setBool("Open", true);
+  step(5);
+  EXPECT_EQ(a.currentState(), "Shut");
+  step();  // the sixth frame: 0.1 s
+  EXPECT_EQ(a.currentState(), "Gone");
+}
+
+TEST_F(Animation, ReplacingTheControllerKeepsTheBindPose) {
+  Animator& a = humanoid();
+  a.setBool("IdleStart", false);
+  a.setFloat("NormalizedSpeed", 1);
+  step(20);  // mid-stride
+  ASSERT_GT(angleOf(a, "Leg.L"), 10);
+  a.setController(*AnimatorControllers::find("Humanoid"));
+  EXPECT_EQ(a.bone("Leg.L")->localRotation(), identity());
+  EXPECT_EQ(a.bone("Hips")->localPosition(), Vec3(0, 1, 0));
+  Animator& fresh = humanoid("Fresh");
+  step(10);
+  for (const char* bone : {"Arm.L", "Forearm.R", "Leg.L", "Head"})
+    EXPECT_LT(angleBetween(a.bone(bone)->localRotation(), fresh.bone(bone)->localRotation()), 0.01f)
+        << bone;
 }
 
 TEST_F(Animation, ControllersAndHooksFromSceneData) {
