@@ -9,6 +9,7 @@
 #include "kit/core/save_manager.h"
 #include "platform/core/time.h"
 #include "game/main_character.h"
+#include "game/treasure.h"
 #include "runner/game_manager.h"
 #include "platform/spline/spline.h"
 #include "runner/spline_follower.h"
@@ -66,16 +67,24 @@ void AttemptLog::poll() {
         current_.distance = std::max(current_.distance, along - current_.startAlong);
     }
   }
+  if (game::MainCharacter* chara = game::MainCharacter::Instance()) {
+    current_.hits = chara->HitCount();
+    // The frame just run counts as hidden when the character ended it hidden.
+    if (chara->Hidden()) current_.hidden += platform::Time::deltaTime();
+  }
+  if (auto* treasures = game::TreasureManager::Instance()) current_.treasures = treasures->Count();
   current_.gameTime = platform::Time::timeSinceSceneLoad();
 }
 
 std::string AttemptLog::line() const {
   char buffer[512];
   std::snprintf(buffer, sizeof buffer,
-                "attempt level=%d scene=%s outcome=%s score=%d coins=%d game_time=%.2f distance=%.1f",
+                "attempt level=%d scene=%s outcome=%s score=%d coins=%d game_time=%.2f distance=%.1f"
+                " treasures=%d hits=%d hidden=%.2f",
                 current_.level, current_.scene.c_str(), current_.outcome.c_str(), current_.score,
                 current_.coins, static_cast<double>(current_.gameTime),
-                static_cast<double>(current_.distance));
+                static_cast<double>(current_.distance), current_.treasures, current_.hits,
+                static_cast<double>(current_.hidden));
   return buffer;
 }
 

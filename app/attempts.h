@@ -33,6 +33,9 @@ class AttemptLog {
     float gameTime = 0;
     float distance = 0;
     float startAlong = -1;  // where along the track the runner started
+    int treasures = 0;      // carried at the last frame
+    int hits = 0;           // hits taken, the killing one included
+    float hidden = 0;       // [Units: s] game time spent hidden in crowds
   };
   platform::Ref<platform::Component> follower_;  // the main character's spline follower
   platform::Engine& engine_;
