@@ -2,7 +2,7 @@
 #include "app/components.h"
 
 #include "decor/spline_scatter.h"
-#include "game/main_character.h"
+#include "game/register.h"
 #include "kit/characters/character_body.h"
 #include "kit/characters/character_death.h"
 #include "kit/characters/character_model.h"
@@ -35,7 +35,7 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
   kit::registerEffectsComponents(registry);
   kit::registerCharacterComponents(registry);
   runner::registerRunnerComponents(registry);
-  registry.add<game::MainCharacter>("MainCharacter");
+  game::registerGameLayerComponents(registry);
   decor::registerDecorComponents(registry);
 }
 

@@ -1,0 +1,96 @@
+// Slip Away. Crowd people and crowd zones.
+#include "game/crowd.h"
+
+#include "game/main_character.h"
+#include "kit/characters/character_body.h"
+#include "kit/characters/character_model.h"
+#include "kit/core/game_manager_base.h"
+#include "platform/core/log.h"
+
+namespace game {
+
+// ---- CrowdNPC ----------------------------------------------------------------------------------
+
+void CrowdNPC::onStart() {
+  Character::onStart();
+  if (platform::Animator* animator = AnimController()) animator->setBool("IdleStart", true);
+  kit::GameManagerBase* gm = kit::GameManagerBase::Instance();
+  if (!gm) return;
+  // A level whose game started before this person came along (no start screen holds it) walks
+  // at once, as it would have at the start.
+  if (gm->IsLevelStarted()) return GameManager_OnGameStart();
+  gm->OnGameStart.subscribe(this, &CrowdNPC::GameManager_OnGameStart);
+  gameManager_ = gm;
+}
+
+void CrowdNPC::onDestroy() {
+  if (kit::GameManagerBase* gm = gameManager_.get())
+    gm->OnGameStart.unsubscribe(this, &CrowdNPC::GameManager_OnGameStart);
+  gameManager_.reset();
+  Character::onDestroy();
+}
+
+void CrowdNPC::GameManager_OnGameStart() {
+  if (kit::GameManagerBase* gm = gameManager_.get())
+    gm->OnGameStart.unsubscribe(this, &CrowdNPC::GameManager_OnGameStart);
+  gameManager_.reset();
+  if (platform::Animator* animator = AnimController()) animator->setBool("IdleStart", false);
+  walking_ = true;
+  // Straight down the level, whichever way the person faces; it stops at its path's end.
+  if (platform::NavAgent* a = agent.get())
+    a->setDestination(Position() + platform::axis::forward * runDistance);
+}
+
+void CrowdNPC::onUpdate() {
+  platform::NavAgent* a = agent.get();
+  platform::Animator* animator = AnimController();
+  if (!a || !animator) return;
+  const float top = a->speed();
+  animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(a->velocity()) / top : 0.0f);
+}
+
+// ---- CrowdTrigger ------------------------------------------------------------------------------
+
+void CrowdTrigger::onStart() {
+  mainCharacter = MainCharacter::Instance();
+  npcs.clear();
+  if (platform::SceneNode* container = crowdNPCContainer.get())
+    for (CrowdNPC* npc : container->getComponentsInChildren<CrowdNPC>()) npcs.push_back(npc);
+  CrowdNPC* first = npcs.empty() ? nullptr : npcs.front().get();
+  kit::CharacterModel* model = first && first->Body() ? first->Body()->Model() : nullptr;
+  if (!model) {
+    platform::Log::warning("CrowdTrigger on '" + node().path() +
+                           "' has no active person under its container: it hides nobody");
+    return;
+  }
+  // The whole crowd hides in its first person's colour, whatever the others wear.
+  crowdColor = model->ModelColor;
+}
+
+platform::Bounds CrowdTrigger::ComputeBounds() const {
+  platform::Bounds box;
+  bool started = false;
+  for (const auto& ref : npcs) {
+    CrowdNPC* npc = ref.get();
+    kit::CharacterBody* body = npc ? npc->Body() : nullptr;
+    if (!body) continue;
+    const platform::SceneNode* center = body->Center() ? body->Center() : &body->node();
+    const platform::Vec3 p = center->position();
+    if (!started) box = {p, platform::Vec3(0)};
+    else box.encapsulate(p);
+    started = true;
+  }
+  if (!started) return {};
+  box.extents += boundsExpansion * 0.5f;
+  box.center += boundsOffset;
+  return box;
+}
+
+void CrowdTrigger::onUpdate() {
+  if (npcs.empty()) return;
+  bounds_ = ComputeBounds();
+  MainCharacter* chara = mainCharacter.get();
+  if (chara && bounds_.contains(chara->Position())) chara->FlagForHide(crowdSpeed, crowdColor);
+}
+
+}  // namespace game

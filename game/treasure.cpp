@@ -1,0 +1,142 @@
+// Slip Away. Treasures and the stack on the main character.
+#include "game/treasure.h"
+
+#include <string>
+
+#include "game/main_character.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/fx/haptics.h"
+#include "runner/game_manager.h"
+
+namespace game {
+
+// ---- Treasure ---------------------------------------------------------------------------------
+
+void Treasure::onCreate() {
+  collider = getComponent<platform::Collider>();
+  rb = getComponent<platform::RigidBody>();
+  if (platform::Collider* c = collider.get()) height = c->bounds().size().y;
+  renderer = node().getComponentInChildren<platform::MeshRenderer>(true);
+  look_.capture(node());
+  if (platform::MeshRenderer* r = renderer.get()) {
+    baseColor = r->material().mainColor();
+    baseOutlineColor = r->material().color("_OutlineColor");
+  }
+}
+
+void Treasure::onTriggerEnter(platform::Collider& other) {
+  if (hasTriggered || other.node().tag() != "Player") return;
+  TreasureManager* manager = TreasureManager::Instance();
+  if (!manager) {
+    platform::Log::warning("Treasure '" + node().path() + "' touched, but there is no stack to take it");
+    return;
+  }
+  manager->AddTreasure(*this);
+  hasTriggered = true;
+}
+
+void Treasure::Eject() {
+  ejected_ = true;
+  node().setParent(nullptr, true);
+  platform::Collider* c = collider.get();
+  if (c) c->setTrigger(false);
+  node().setLayer(0);
+  platform::RigidBody* body = rb.get();
+  if (!body) return;
+  body->setKinematic(false);
+  // From below it and a little to its +x side: it flies up and towards -x by a varying amount.
+  const float halfWidth = c ? c->bounds().size().x * 0.5f : 0.0f;
+  const platform::Vec3 push = node().position() - platform::axis::up * height +
+                              platform::axis::right * platform::Random::range(0.0f, halfWidth);
+  body->addExplosionForce(ejectForce, push, ejectRadius, 0.0f, platform::ForceMode::Force);
+}
+
+void Treasure::Hide(const platform::Rgba& color, float duration) { look_.fadeTo(color, duration); }
+
+void Treasure::Reveal(float duration) { look_.fadeBack(duration); }
+
+// ---- TreasureManager --------------------------------------------------------------------------
+
+void TreasureManager::onStart() {
+  if (MainCharacter* chara = MainCharacter::Instance()) {
+    chara->OnHit.subscribe(this, &TreasureManager::MainCharacter_OnHit);
+    subscribed_ = chara;
+  }
+}
+
+void TreasureManager::onDestroy() {
+  if (MainCharacter* chara = subscribed_.get())
+    chara->OnHit.unsubscribe(this, &TreasureManager::MainCharacter_OnHit);
+  subscribed_.reset();
+  Singleton::onDestroy();
+}
+
+std::vector<Treasure*> TreasureManager::Treasures() const {
+  std::vector<Treasure*> out;
+  for (const auto& t : treasures)
+    if (Treasure* treasure = t.get()) out.push_back(treasure);
+  return out;
+}
+
+void TreasureManager::setHolding(bool holding) {
+  MainCharacter* chara = MainCharacter::Instance();
+  if (platform::Animator* animator = chara ? chara->AnimController() : nullptr)
+    animator->setBool("IsHolding", holding);
+}
+
+void TreasureManager::AddTreasure(Treasure& treasure) {
+  setHolding(true);
+  platform::SceneNode* container = treasureContainer.get();
+  const int below = Count();
+  if (container) {
+    treasure.node().setParent(container, false);
+    treasure.node().setLocalRotation(platform::identity());
+    // n of its own heights above the container in world units, along the container's up.
+    const float scaleY = container->lossyScale().y;
+    const float y = scaleY != 0 ? treasure.Height() * static_cast<float>(below) / scaleY : 0.0f;
+    treasure.node().setLocalPosition({0, y, 0});
+  } else {
+    platform::Log::warning("TreasureManager on '" + node().path() + "' has no treasure container");
+  }
+  platform::Log::info("TREASURES COUNT: " + std::to_string(below));
+  treasures.push_back(&treasure);
+  MainCharacter* chara = MainCharacter::Instance();
+  if (chara && chara->Hidden()) treasure.Hide(lastHideColor, lastHideDuration);
+  if (chara) chara->AddLife(1);
+  platform::Haptics::play(platform::HapticType::LightImpact);
+}
+
+void TreasureManager::MainCharacter_OnHit() {
+  // Only when the character's total life is above 1 can a surviving hit find no treasure.
+  std::erase_if(treasures, [](const platform::Ref<Treasure>& t) { return !t; });
+  if (treasures.empty()) {
+    platform::Log::warning("TreasureManager: a hit was survived with no treasure to throw off");
+    return;
+  }
+  Treasure* top = treasures.back().get();
+  treasures.pop_back();
+  top->Eject();
+  if (treasures.empty()) setHolding(false);
+}
+
+void TreasureManager::HideTreasures(const platform::Rgba& color, float duration) {
+  for (const auto& t : treasures)
+    if (Treasure* treasure = t.get()) treasure->Hide(color, duration);
+  lastHideColor = color;
+  lastHideDuration = duration;
+}
+
+void TreasureManager::RevealTreasures(float duration) {
+  for (const auto& t : treasures)
+    if (Treasure* treasure = t.get()) treasure->Reveal(duration);
+}
+
+void TreasureManager::GetScore() {
+  runner::GameManager* gm = runner::GameManager::Instance();
+  if (!gm) return;
+  for (const auto& t : treasures)
+    if (t) gm->AddScore(kPointsPerTreasure);
+}
+
+}  // namespace game
