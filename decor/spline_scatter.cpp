@@ -27,6 +27,31 @@ void SplineScatter::onStart() {
       if (glm::distance(platform::Vec2(p.x, p.z), platform::Vec2(q.x, q.z)) < clearance) return true;
     return false;
   };
+  // Inside a tight bend, or where the track passes by again, a place can lie nearer to some
+  // other stretch of track than to its own: there it would stand on or beside that stretch's
+  // road, where the land is not at its own stretch's height.
+  auto nearerToAnotherStretch = [&](const platform::Vec3& p, float lateral) {
+    const platform::SplineProjection nearest = curve.project(p);
+    return glm::distance(platform::Vec2(p.x, p.z),
+                         platform::Vec2(nearest.position.x, nearest.position.z)) < lateral - 0.5f;
+  };
+  // Inside a bend the track's cross sections draw together, and the land beside it stops
+  // keeping their height well before the bend's centre: leave places out there.
+  const float length = std::max(curve.length(), 1e-3f);
+  auto heading = [&](double p) {
+    const platform::Vec3 f = curve.evaluate(std::clamp(p, 0.0, 1.0)).forward;
+    return std::atan2(f.x, f.z);
+  };
+  auto tooFarInsideABend = [&](double percent, float lateral) {
+    if (bendShare >= 1) return false;
+    float sharpest = 0;  // radians a unit, to the right positive
+    for (float along = -4; along <= 4; along += 2) {
+      const double p = percent + along / length;
+      const float turn = std::remainder(heading(p + 3 / length) - heading(p - 3 / length), 2 * platform::kPi) / 6;
+      if (std::fabs(turn) > std::fabs(sharpest) && (turn > 0) == (lateral > 0)) sharpest = turn;
+    }
+    return std::fabs(lateral * sharpest) > bendShare;
+  };
   for (int i = 0; i < places; ++i) {
     const double percent = from + (to - from) * (i + random.value()) / std::max(places, 1);
     const platform::SplineSample at = curve.evaluate(percent);
@@ -42,7 +67,10 @@ void SplineScatter::onStart() {
       const auto& prefab = prefabs[static_cast<std::size_t>(
           random.range(0, static_cast<int>(prefabs.size())))];
       const float size = random.range(minScale, maxScale);
-      if (clearance > 0 && crowded(place)) continue;  // the draws above keep the layout stable
+      // The draws above keep the layout stable whatever is skipped here.
+      if (clearance > 0 && crowded(place)) continue;
+      if (nearerToAnotherStretch(place, std::fabs(lateral))) continue;
+      if (tooFarInsideABend(percent, lateral)) continue;
       placed.push_back(place);
       platform::SceneNode* n = engine.instantiate(prefab.path, place, turn, &node());
       if (n) n->setLocalScale(n->localScale() * size);

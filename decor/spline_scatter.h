@@ -1,7 +1,9 @@
 // Slip Away. Scenery along a track: instances of decoration prefabs scattered beside the level's
-// spline on both sides, at a chosen distance band from the centre line, turned at random and
-// sized a little at random. Its own seeded generator keeps the layout the same on every load and
-// leaves the game's shared random draws alone.
+// spline on both sides, at a chosen distance band from the centre line, at the height of the
+// track's cross section there, standing upright (turned about the vertical only, at random or to
+// face the track) and sized a little at random. A place nearer to another stretch of the track
+// than to its own, or too far inside a bend, is left empty. Its own seeded generator keeps the layout the same on every load
+// and leaves the game's shared random draws alone.
 #pragma once
 
 #include <vector>
@@ -26,6 +28,8 @@ class SplineScatter : public platform::Component {
   bool bothSides = true;
   bool faceTrack = false;     // turned to face the track instead of at random
   float clearance = 0;        // [Units: wu] [Limit: >= 0] no two places of this scatter closer
+  float bendShare = 1;        // [Limit: > 0] inside a bend, no place farther out than this share
+                              // of its radius (1: none left out)
   int seed = 1;
 
   template <class T>
@@ -43,6 +47,7 @@ class SplineScatter : public platform::Component {
         .add("bothSides", &T::bothSides)
         .add("faceTrack", &T::faceTrack)
         .add("clearance", &T::clearance)
+        .add("bendShare", &T::bendShare)
         .add("seed", &T::seed);
   }
 

@@ -3,28 +3,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/log.h"
 
 namespace runner {
+namespace {
 
-std::vector<platform::Vec3> TrackGround::Path() const {
+platform::Vec3 flat(platform::Vec3 v) { return platform::normalizeSafe({v.x, 0, v.z}); }
+
+float smoothstep(float from, float to, float x) {
+  const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// Grid lines over [lo, hi] every `cell` (or a little less, to fit), then outward with each gap
+// `growth` times the last until `margin` beyond.
+std::vector<float> gridLines(float lo, float hi, float cell, float growth, float margin) {
+  std::vector<float> lines;
+  const int cells = std::max(1, static_cast<int>(std::ceil((hi - lo) / cell)));
+  const float even = (hi - lo) / static_cast<float>(cells);
+  std::vector<float> outward;
+  for (float gap = even * growth, reach = gap; reach < margin + gap; gap *= growth, reach += gap)
+    outward.push_back(std::min(reach, margin));
+  for (auto it = outward.rbegin(); it != outward.rend(); ++it) lines.push_back(lo - *it);
+  for (int i = 0; i <= cells; ++i) lines.push_back(lo + even * static_cast<float>(i));
+  for (float reach : outward) lines.push_back(hi + reach);
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  return lines;
+}
+
+}  // namespace
+
+std::vector<platform::Vec3> TrackGround::Path(float spacing) const {
   std::vector<platform::Vec3> path;
   const platform::SplineComponent* s = spline.get();
   if (!s || s->spline().empty()) return path;
   const platform::Spline& curve = s->spline();
-  const float spacing = std::max(step, 0.05f);
+  spacing = std::max(spacing, 0.05f);
   const int sections = std::max(1, static_cast<int>(std::ceil(curve.length() / spacing)));
   const platform::SplineSample first = curve.evaluate(0), last = curve.evaluate(1);
-  auto flat = [](platform::Vec3 v) { return platform::normalizeSafe({v.x, 0, v.z}); };
   auto shifted = [&](const platform::SplineSample& sample) {
     const platform::Vec3 right = glm::cross(platform::axis::up, flat(sample.forward));
     return sample.position + right * offset;
   };
-  if (extendEnds > 0) path.push_back(shifted(first) - flat(first.forward) * extendEnds);
+  const int runOff = extendEnds > 0 ? std::max(1, static_cast<int>(std::ceil(extendEnds / spacing))) : 0;
+  for (int k = runOff; k > 0; --k)
+    path.push_back(shifted(first) - flat(first.forward) * (extendEnds * k / runOff));
   for (int i = 0; i <= sections; ++i)
     path.push_back(shifted(curve.evaluate(static_cast<double>(i) / sections)));
-  if (extendEnds > 0) path.push_back(shifted(last) + flat(last.forward) * extendEnds);
+  for (int k = 1; k <= runOff; ++k)
+    path.push_back(shifted(last) + flat(last.forward) * (extendEnds * k / runOff));
   return path;
 }
 
@@ -40,8 +69,7 @@ void TrackGround::Strip(std::vector<platform::Vec3>& vertices,
   const std::uint32_t across = columns + 1;  // vertices in a cross section
   for (std::size_t i = 0; i < path.size(); ++i) {
     const platform::Vec3 along = path[std::min(i + 1, path.size() - 1)] - path[i == 0 ? 0 : i - 1];
-    const platform::Vec3 right =
-        platform::normalizeSafe(glm::cross(platform::axis::up, platform::Vec3(along.x, 0, along.z)));
+    const platform::Vec3 right = glm::cross(platform::axis::up, flat(along));
     for (std::uint32_t k = 0; k < across; ++k)
       vertices.push_back(path[i] + right * (-half + width * static_cast<float>(k) / columns));
   }
@@ -51,6 +79,136 @@ void TrackGround::Strip(std::vector<platform::Vec3>& vertices,
       indices.insert(indices.end(), {l0, l1, r0, r0, l1, r1});
     }
   }
+}
+
+// ---- The land ----------------------------------------------------------------------------
+
+float TerrainGrid::heightAt(float x, float z) const {
+  if (empty()) return 0;
+  x = std::clamp(x, xs.front(), xs.back());
+  z = std::clamp(z, zs.front(), zs.back());
+  const std::size_t i = std::min<std::size_t>(
+      std::upper_bound(xs.begin(), xs.end(), x) - xs.begin(), xs.size() - 1) - 1;
+  const std::size_t j = std::min<std::size_t>(
+      std::upper_bound(zs.begin(), zs.end(), z) - zs.begin(), zs.size() - 1) - 1;
+  const float u = (x - xs[i]) / (xs[i + 1] - xs[i]), v = (z - zs[j]) / (zs[j + 1] - zs[j]);
+  const float a = height(i, j), b = height(i + 1, j), c = height(i + 1, j + 1), d = height(i, j + 1);
+  return v >= u ? a + (d - a) * v + (c - d) * u : a + (b - a) * u + (c - b) * v;
+}
+
+platform::MeshData TerrainGrid::mesh() const {
+  platform::MeshData m;
+  if (empty()) return m;
+  const std::size_t nx = xs.size(), nz = zs.size();
+  m.positions.reserve(nx * nz);
+  for (std::size_t j = 0; j < nz; ++j)
+    for (std::size_t i = 0; i < nx; ++i) {
+      m.positions.emplace_back(xs[i], height(i, j), zs[j]);
+      // The slope from the neighbours either side (one-sided at the rim).
+      const std::size_t i0 = i > 0 ? i - 1 : i, i1 = i + 1 < nx ? i + 1 : i;
+      const std::size_t j0 = j > 0 ? j - 1 : j, j1 = j + 1 < nz ? j + 1 : j;
+      const float dx = (height(i1, j) - height(i0, j)) / (xs[i1] - xs[i0]);
+      const float dz = (height(i, j1) - height(i, j0)) / (zs[j1] - zs[j0]);
+      m.normals.push_back(platform::normalizeSafe({-dx, 1, -dz}));
+      m.uvs.emplace_back(xs[i], zs[j]);
+    }
+  m.indices.reserve((nx - 1) * (nz - 1) * 6);
+  for (std::size_t j = 0; j + 1 < nz; ++j)
+    for (std::size_t i = 0; i + 1 < nx; ++i) {
+      const auto a = static_cast<std::uint32_t>(j * nx + i), b = a + 1;
+      const auto d = static_cast<std::uint32_t>(a + nx), c = d + 1;
+      m.indices.insert(m.indices.end(), {a, d, c, a, c, b});  // clockwise seen from above
+    }
+  m.finish();
+  return m;
+}
+
+TerrainGrid TrackGround::Terrain() const {
+  TerrainGrid grid;
+  std::vector<platform::Vec3> path = Path(1.0f);
+  if (path.size() < 2) return grid;
+  const TerrainShape& t = terrainShape;
+  platform::Vec3 lo = path.front(), hi = path.front();
+  for (const platform::Vec3& p : path) lo = glm::min(lo, p), hi = glm::max(hi, p);
+  // Fine cells wherever the land near the track (its exact and blended heights) may lie.
+  const float near = t.exactWidth + t.blendWidth + 2 * t.cell;
+  const float cellSize = std::max(t.cell, 0.25f), growth = std::max(t.growth, 1.0f);
+  grid.xs = gridLines(lo.x - near, hi.x + near, cellSize, growth, std::max(t.margin - near, cellSize));
+  grid.zs = gridLines(lo.z - near, hi.z + near, cellSize, growth, std::max(t.margin - near, cellSize));
+  grid.heights.resize(grid.xs.size() * grid.zs.size());
+
+  struct Segment {
+    platform::Vec2 a, ab;
+    float lengthSquared, ya, dy;
+  };
+  std::vector<Segment> segments;
+  for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+    const platform::Vec2 a(path[k].x, path[k].z), b(path[k + 1].x, path[k + 1].z);
+    segments.push_back({a, b - a, std::max(glm::dot(b - a, b - a), 1e-12f), path[k].y,
+                        path[k + 1].y - path[k].y});
+  }
+  // How sharply the track turns at each segment (radians a unit, to the right positive),
+  // smoothed over a few units: inside a bend the cross sections draw together, and at the
+  // bend's centre every one of them meets.
+  std::vector<float> bend(segments.size(), 0);
+  auto heading = [&](std::size_t k) { return std::atan2(segments[k].ab.x, segments[k].ab.y); };
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const std::size_t k0 = k >= 3 ? k - 3 : 0, k1 = std::min(k + 3, segments.size() - 1);
+    float length = 0;
+    for (std::size_t q = k0; q < k1; ++q) length += std::sqrt(segments[q].lengthSquared);
+    if (length > 0)
+      bend[k] = std::remainder(heading(k1) - heading(k0), 2 * platform::kPi) / length;
+  }
+  std::vector<float> distance(segments.size()), height(segments.size());
+  for (std::size_t j = 0; j < grid.zs.size(); ++j)
+    for (std::size_t i = 0; i < grid.xs.size(); ++i) {
+      const platform::Vec2 v(grid.xs[i], grid.zs[j]);
+      // The nearest point of the centre line in plan, and every segment's own nearest point.
+      float nearest = std::numeric_limits<float>::max(), exact = 0;
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < segments.size(); ++k) {
+        const Segment& s = segments[k];
+        const float u = std::clamp(glm::dot(v - s.a, s.ab) / s.lengthSquared, 0.0f, 1.0f);
+        distance[k] = glm::length(v - (s.a + s.ab * u));
+        height[k] = s.ya + s.dy * u;
+        if (distance[k] < nearest) nearest = distance[k], exact = height[k], at = k;
+      }
+      // A soft minimum over the segments: continuous where the nearest stretch of track
+      // changes (inside bends, between stretches that pass close), wider the farther out.
+      const float spread = 2 + 0.25f * nearest;
+      double sum = 0, weights = 0;
+      float rival = std::numeric_limits<float>::max();  // the nearest other stretch
+      float inside = 0;  // the largest share of a bend's radius among the nearest segments
+      for (std::size_t k = 0; k < segments.size(); ++k) {
+        const bool local = (k == 0 || distance[k] <= distance[k - 1]) &&
+                           (k + 1 == segments.size() || distance[k] <= distance[k + 1]);
+        if (local && (k + 1 < at || k > at + 1)) rival = std::min(rival, distance[k]);
+        if (distance[k] < nearest + 2) {
+          const Segment& s = segments[k];
+          const bool right = s.ab.x * (v.y - s.a.y) - s.ab.y * (v.x - s.a.x) < 0;
+          if (right == (bend[k] > 0)) inside = std::max(inside, distance[k] * std::fabs(bend[k]));
+        }
+        const float excess = (distance[k] - nearest) / spread;
+        if (excess > 12) continue;
+        const double w = std::exp(-excess);
+        sum += w * height[k];
+        weights += w;
+      }
+      const float smooth = static_cast<float>(sum / weights);
+      // The cross section's height near the track, unless another stretch is about as near
+      // or the point lies well inside a bend.
+      const float soft = std::max({smoothstep(t.exactWidth, t.exactWidth + t.blendWidth, nearest),
+                                   1 - smoothstep(0, 4, rival - nearest),
+                                   smoothstep(t.bendShare, t.bendShare + 0.25f, inside)});
+      float h = exact + (smooth - exact) * soft;
+      h -= t.sinkDepth * (1 - smoothstep(t.sinkWidth, t.sinkWidth + 1, nearest));
+      // Hills, a third higher or lower here and there so that the skyline is not one level.
+      const float swell = std::sin(v.x * 0.043f + 1.3f) * std::sin(v.y * 0.031f + 0.4f);
+      h += t.hillHeight * smoothstep(t.hillFrom, t.hillTo, nearest) * (1 + swell / 3);
+      h += t.valleySlope * std::max(0.0f, nearest - t.exactWidth - t.blendWidth);
+      grid.heights[j * grid.xs.size() + i] = h;
+    }
+  return grid;
 }
 
 void TrackGround::onStart() {
@@ -73,6 +231,13 @@ void TrackGround::onStart() {
     local.reserve(path.size());
     for (const platform::Vec3& p : path) local.push_back(r->node().inverseTransformPoint(p));
     r->setPath(std::move(local));
+  }
+  if (platform::MeshRenderer* r = terrain.get()) {
+    platform::MeshData land = Terrain().mesh();
+    for (platform::Vec3& p : land.positions) p = r->node().inverseTransformPoint(p);
+    for (platform::Vec3& n : land.normals) n = platform::normalizeSafe(r->node().inverseTransformDirection(n));
+    land.finish();
+    r->setMesh(std::make_shared<platform::MeshData>(std::move(land)));
   }
 }
 

@@ -25,25 +25,39 @@ LEVELS = {
 }
 
 ROAD_WIDTH = 9
-GROUND_WIDTH = 44
+KERB_WIDTH = 0.5
+GROUND_WIDTH = 44        # the collider strip
 RUN_OFF = 30
+ROAD_LIFT = 0.03         # above the track's cross section
+KERB_LIFT = 0.08
+KERB_DEPTH = 0.3         # kerb stones reach this far down, into the land under them
+LAND_UNDER_ROAD = 0.08   # the land under the road and kerbs lies this far below the cross section
+LAND_BEND_SHARE = 0.6    # inside a bend the land keeps the track's height out to this share of
+SCENERY_BEND_SHARE = 0.5  # the bend's radius; the scenery keeps a little inside that
 
 
-def ground(name, material, width, offset=0, lift=0, thickness=0, collider=False, layer=None):
-    node = {"name": name, "components": []}
-    if layer:
-        node["layer"] = layer
-    if collider:
-        node["components"].append({"type": "MeshCollider"})
-    node["components"].append({"type": "TrackRibbon", "material": material, "width": width,
-                               "lift": lift, "thickness": thickness, "static": True})
-    builder = {"type": "TrackGround", "spline": "Track/Spline", "width": width, "offset": offset,
-               "extendEnds": RUN_OFF, "ribbons": ["Track/" + name]}
-    if collider:
-        # Sections every 3 units, cut into 6-unit cells: few triangles, tight bounds on bends.
-        builder.update({"collider": "Track/" + name, "step": 3, "cell": 6})
-    node["components"].append(builder)
-    return node
+def ribbon(name, material, width, offset=0, lift=0, thickness=0):
+    """A ribbon drawn along the track (the road, a kerb), laid by its own TrackGround."""
+    return {"name": name, "components": [
+        {"type": "TrackRibbon", "material": material, "width": width, "lift": lift,
+         "thickness": thickness, "static": True},
+        {"type": "TrackGround", "spline": "Track/Spline", "width": width, "offset": offset,
+         "extendEnds": RUN_OFF, "ribbons": ["Track/" + name]}]}
+
+
+def ground():
+    """What the runner stands on (a collider strip along the track) and the land all round it.
+    The land draws no outline: a hull round a surface seen edge-on over a crest would show
+    through the road lying on it."""
+    return {"name": "Ground", "layer": "Ground", "components": [
+        {"type": "MeshCollider"},
+        {"type": "MeshRenderer", "material": "Grass", "static": True, "outline": False},
+        # Collider sections every 3 units, cut into 6-unit cells: few triangles, tight bounds.
+        {"type": "TrackGround", "spline": "Track/Spline", "width": GROUND_WIDTH,
+         "extendEnds": RUN_OFF, "collider": "Track/Ground", "step": 3, "cell": 6,
+         "terrain": "Track/Ground",
+         "terrainShape": {"sinkWidth": ROAD_WIDTH / 2 + KERB_WIDTH / 2,
+                          "sinkDepth": LAND_UNDER_ROAD, "bendShare": LAND_BEND_SHARE}}]}
 
 
 def scatter(name, prefabs, spacing, lo, hi, seed, face=False, both=True, scale=(0.8, 1.25),
@@ -52,7 +66,8 @@ def scatter(name, prefabs, spacing, lo, hi, seed, face=False, both=True, scale=(
         "type": "SplineScatter", "spline": "Track/Spline",
         "prefabs": ["prefabs/decor/%s.json" % p for p in prefabs],
         "spacing": spacing, "minOffset": lo, "maxOffset": hi, "seed": seed,
-        "faceTrack": face, "bothSides": both, "minScale": scale[0], "maxScale": scale[1]}]}
+        "faceTrack": face, "bothSides": both, "minScale": scale[0], "maxScale": scale[1],
+        "bendShare": SCENERY_BEND_SHARE}]}
 
 
 def level(name, d):
@@ -63,10 +78,12 @@ def level(name, d):
         {"name": "Track", "children": [
             {"name": "Spline", "components": [{"type": "Spline",
                                                "controlPoints": d["points"]}]},
-            ground("Ground", "Grass", GROUND_WIDTH, thickness=3, collider=True, layer="Ground"),
-            ground("Road", "Road", ROAD_WIDTH, lift=0.03),
-            ground("KerbLeft", "Kerb", 0.5, offset=-ROAD_WIDTH / 2, lift=0.08),
-            ground("KerbRight", "Kerb", 0.5, offset=ROAD_WIDTH / 2, lift=0.08),
+            ground(),
+            ribbon("Road", "Road", ROAD_WIDTH, lift=ROAD_LIFT),
+            ribbon("KerbLeft", "Kerb", KERB_WIDTH, offset=-ROAD_WIDTH / 2, lift=KERB_LIFT,
+                   thickness=KERB_DEPTH),
+            ribbon("KerbRight", "Kerb", KERB_WIDTH, offset=ROAD_WIDTH / 2, lift=KERB_LIFT,
+                   thickness=KERB_DEPTH),
         ]},
         {"name": "Scenery", "children": [
             scatter("Lamps", ["lamp"], 24, 5.6, 5.8, seed, face=True, scale=(1, 1)),
@@ -78,9 +95,13 @@ def level(name, d):
         {"prefab": "prefabs/runner.json", "name": "Runner", "position": [0, 0.1, 2],
          "overrides": {"Brain/Death": {"CharacterDeath": {"vCamMain": "Cameras/Running",
                                                           "vCamDeath": "Cameras/Death"}}}},
+        # The camera target turns with the track; the running view looks at a point ahead of it
+        # in its own frame (a look-at offset would be in world axes and swing the view off the
+        # runner wherever the track does not run along z).
         {"name": "CameraTarget", "position": [0, 0, 2], "components": [{
             "type": "MainFollowTarget", "splineProjectedTarget": "Runner/SplineTarget",
-            "splineFollower": "Runner/Brain/SplineFollower", "updateMode": "LateFrame"}]},
+            "splineFollower": "Runner/Brain/SplineFollower", "updateMode": "LateFrame"}],
+         "children": [{"name": "LookAhead", "position": [0, 0.6, 5]}]},
         {"name": "Cameras", "children": [
             {"name": "Start", "components": [{
                 "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [1.2, 2.0, 4.6],
@@ -88,7 +109,7 @@ def level(name, d):
                 "priority": 10}]},
             {"name": "Running", "active": False, "components": [{
                 "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 5.5, -7.5],
-                "lookAt": "CameraTarget", "lookAtOffset": [0, 0.6, 5], "fieldOfView": 60,
+                "lookAt": "CameraTarget/LookAhead", "fieldOfView": 60,
                 "priority": 10, "followDamping": 0.08}]},
             {"name": "Death", "active": False, "components": [{
                 "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 9, -6],

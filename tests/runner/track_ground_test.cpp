@@ -58,3 +58,190 @@ TEST_F(Track, TheColliderLiesAlongTheCurveAndItsRunOffs) {
 }
 
 }  // namespace
+
+// ---- The ground of the real levels -------------------------------------------------------
+
+#include "decor/spline_scatter.h"
+#include "tests/runner/level_run.h"
+
+namespace {
+
+using platform::Vec2;
+using platform::Vec3;
+
+// The cross sections of a ribbon: its left and right top corners, row by row (the top strip
+// comes first in a ribbon's mesh, two vertices a row; with side walls the mesh has six a row).
+std::vector<std::pair<Vec3, Vec3>> sectionsOf(const platform::TrackRibbon& r) {
+  const platform::MeshData& m = *r.mesh();
+  const std::size_t rows = m.positions.size() / (r.ribbon.thickness > 0 ? 6 : 2);
+  std::vector<std::pair<Vec3, Vec3>> out;
+  for (std::size_t i = 0; i < rows; ++i) out.emplace_back(m.positions[2 * i], m.positions[2 * i + 1]);
+  return out;
+}
+
+// Twice the plan area of a triangle, positive when it turns the way a ribbon's quads do.
+float turn(Vec3 a, Vec3 b, Vec3 c) { return (b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x); }
+
+class LevelGround : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    run = std::make_unique<level_run::LevelRun>(GetParam());
+    for (platform::MeshRenderer* r : run->engine().system<platform::RenderScene>().renderers()) {
+      if (auto* ribbon = dynamic_cast<platform::TrackRibbon*>(r)) ribbons.push_back(ribbon);
+      if (r->node().name() == "Road") road = dynamic_cast<platform::TrackRibbon*>(r);
+    }
+    for (runner::TrackGround* g : run->engine().findAll<runner::TrackGround>())
+      if (g->terrain) ground = g;
+    ASSERT_TRUE(road && ground && run->track());
+    land = ground->Terrain();
+    ASSERT_FALSE(land.empty());
+  }
+  std::unique_ptr<level_run::LevelRun> run;
+  std::vector<platform::TrackRibbon*> ribbons;
+  platform::TrackRibbon* road = nullptr;
+  runner::TrackGround* ground = nullptr;
+  runner::TerrainGrid land;
+};
+
+TEST_P(LevelGround, RibbonCrossSectionsNeverFoldBackOrOverlap) {
+  ASSERT_GE(ribbons.size(), 3u);  // the road and two kerbs
+  for (const platform::TrackRibbon* r : ribbons) {
+    const auto rows = sectionsOf(*r);
+    ASSERT_GT(rows.size(), 100u) << r->node().name();
+    int folds = 0;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+      const auto [l0, r0] = rows[i];
+      const auto [l1, r1] = rows[i + 1];
+      // Both triangles of the quad between two sections turn one way: neither edge of the
+      // ribbon steps back, and the sections do not cross.
+      if (turn(l0, r0, r1) > 0 && turn(l0, r1, l1) > 0) continue;
+      if (++folds == 1)
+        ADD_FAILURE() << r->node().name() << " folds after section " << i << " at " << l0.x
+                      << " " << l0.y << " " << l0.z;
+    }
+    EXPECT_EQ(folds, 0) << r->node().name();
+  }
+}
+
+TEST_P(LevelGround, TheLandLiesJustUnderTheRoadAndKerbsAlongTheWholeTrack) {
+  // Every corner and middle of the road's triangles: above the land (never buried, never level
+  // with it, where the two would fight for depth), and not far above it (no gap).
+  const platform::MeshData& m = *road->mesh();
+  float lowest = 1e9f, highest = -1e9f;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+               c = m.positions[m.indices[t + 2]];
+    for (const Vec3 p : {a, b, c, (a + b + c) / 3.0f, (a + b) * 0.5f}) {
+      const float gap = p.y - land.heightAt(p.x, p.z);
+      lowest = std::min(lowest, gap), highest = std::max(highest, gap);
+    }
+  }
+  EXPECT_GT(lowest, 0.03f) << "the land comes up to the road";
+  EXPECT_LT(highest, 0.2f) << "the road floats over the land";
+  // The kerb stones reach down into the land at both their sides.
+  for (const platform::TrackRibbon* r : ribbons) {
+    if (r == road) continue;
+    ASSERT_GT(r->ribbon.thickness, 0) << r->node().name();
+    for (const auto& [left, right] : sectionsOf(*r))
+      for (const Vec3 p : {left, right})
+        EXPECT_LT(p.y - r->ribbon.thickness, land.heightAt(p.x, p.z)) << r->node().name() << " at " << p.z;
+  }
+}
+
+TEST_P(LevelGround, TheLandHasNoFoldAndNoEdgeInSightOfTheTrack) {
+  const platform::MeshData mesh = land.mesh();
+  float steepest = 0;  // rise over run
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const Vec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
+               c = mesh.positions[mesh.indices[t + 2]];
+    const Vec3 n = glm::cross(b - a, c - a);
+    ASSERT_GT(n.y, 0) << "a triangle facing down at " << a.x << " " << a.z;
+    steepest = std::max(steepest, std::sqrt(n.x * n.x + n.z * n.z) / n.y);
+  }
+  EXPECT_LT(steepest, 1.0f) << "a cliff in the land";
+  // From eyes where the start, running and death cameras are over the track, every ray that
+  // points below the horizon, in any direction, meets the land before the far clip. The start
+  // and running views reach up to the horizon; the death view looks steeply down.
+  struct Eye {
+    float height;                // [Units: wu] over the track
+    std::vector<float> slopes;   // of the rays, down
+  };
+  const std::vector<Eye> eyes = {{2, {0.006f, 0.02f, 0.1f, 0.5f}},
+                                 {6, {0.006f, 0.02f, 0.1f, 0.5f}},
+                                 {10, {0.5f, 1.5f}}};
+  const platform::Camera* camera = run->camera();
+  ASSERT_TRUE(camera);
+  const float far = camera->farClip;
+  const platform::Spline& curve = *run->track();
+  int misses = 0;
+  for (double p = 0; p <= 1.0; p += 8.0 / curve.length())
+    for (float lateral : {-level_run::kStripHalf - 2, level_run::kStripHalf + 2})
+      for (const Eye& eye : eyes) {
+        const platform::SplineSample s = curve.evaluate(p);
+        const Vec3 right = glm::cross(platform::axis::up, platform::normalizeSafe({s.forward.x, 0, s.forward.z}));
+        const Vec3 from = s.position + right * lateral + Vec3(0, eye.height, 0);
+        for (int k = 0; k < 48; ++k)
+          for (float down : eye.slopes) {
+            const float a = 2 * platform::kPi * k / 48;
+            const Vec3 ray = platform::normalizeSafe({std::sin(a), -down, std::cos(a)});
+            bool met = false;
+            for (float d = 0.5f; d < far && !met; d += std::max(0.5f, d * 0.01f)) {
+              const Vec3 q = from + ray * d;
+              met = q.y <= land.heightAt(q.x, q.z) && q.x > land.xs.front() && q.x < land.xs.back() &&
+                    q.z > land.zs.front() && q.z < land.zs.back();
+            }
+            if (!met && ++misses < 5)
+              ADD_FAILURE() << "a ray from " << from.x << " " << from.y << " " << from.z
+                            << " heading " << a << " down " << down << " meets no land";
+          }
+      }
+  EXPECT_EQ(misses, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelGround, testing::Values(1, 2));
+
+}  // namespace
+
+namespace {
+
+// Everything the level scatters beside the track.
+std::vector<platform::SceneNode*> sceneryOf(level_run::LevelRun& run) {
+  std::vector<platform::SceneNode*> props;
+  for (auto* scatter : run.engine().findAll<decor::SplineScatter>())
+    for (std::size_t i = 0; i < scatter->node().childCount(); ++i)
+      props.push_back(scatter->node().child(i));
+  return props;
+}
+
+TEST_P(LevelGround, SceneryStandsUprightOnTheLandOffTheRoad) {
+  const std::vector<platform::SceneNode*> props = sceneryOf(*run);
+  ASSERT_GT(props.size(), 100u);
+  const platform::Spline& curve = *run->track();
+  float deepest = 0, highest = -1;
+  int plinths = 0;
+  for (platform::SceneNode* prop : props) {
+    const Vec3 at = prop->position();
+    const Vec3 up = prop->rotation() * platform::axis::up;
+    EXPECT_GT(up.y, 0.9999f) << prop->path() << " leans";
+    const level_run::Foot foot = level_run::footOnTrack(curve, at);
+    EXPECT_GT(glm::distance(Vec2(at.x, at.z), Vec2(foot.position.x, foot.position.z)), 5.0f)
+        << prop->path() << " stands on the road or its kerb";
+    const float above = at.y - land.heightAt(at.x, at.z);
+    deepest = std::min(deepest, above), highest = std::max(highest, above);
+    EXPECT_LE(above, 0.0f) << prop->path() << " floats over the land";
+    EXPECT_GT(above, -0.6f) << prop->path() << " is buried";
+    // A house on a slope stands on a plinth that reaches into the land at all its corners.
+    if (platform::SceneNode* plinth = prop->find("Plinth")) {
+      ++plinths;
+      for (float x : {-0.5f, 0.5f})
+        for (float z : {-0.5f, 0.5f}) {
+          const Vec3 corner = plinth->transformPoint({x, -0.5f, z});
+          EXPECT_LT(corner.y, land.heightAt(corner.x, corner.z)) << prop->path() << "'s plinth floats";
+        }
+    }
+  }
+  EXPECT_GT(plinths, 5);
+  std::printf("scenery: from %.2f under the land to %.2f over it\n", deepest, highest);
+}
+
+}  // namespace
