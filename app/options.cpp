@@ -50,6 +50,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   cli.add_option("--data-dir", o.dataDir, "Keep the save file and analytics in DIR");
   cli.add_option("--screenshot", o.screenshotDir,
                  "Write PNG frames of the running game to DIR (works without a display)");
+  double maxFps = 0;
+  auto* maxFpsOpt =
+      cli.add_option("--max-fps", maxFps, "In a window, draw at most N frames a second")
+          ->check(finiteIn(1, 1000));
   int seed = 0;
   auto* seedOpt = cli.add_option("--seed", seed, "Seed the game's random generator with N")
                       ->check(finiteIn(-2147483648.0, 2147483647.0));
@@ -67,6 +71,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   if (*levelOpt) o.level = level;
   if (*secondsOpt) o.seconds = seconds;
   if (*seedOpt) o.seed = seed;
+  if (*maxFpsOpt) o.maxFps = maxFps;
   return {o, 0};
 }
 

@@ -22,6 +22,7 @@ struct Options {
   std::string dataDir;             // empty: the per-user data folder
   std::optional<int> seed;         // the shared generator's seed
   std::string screenshotDir;       // empty: no screenshots
+  std::optional<double> maxFps;    // a window run draws at most this many frames a second
 };
 
 struct ParseResult {

@@ -6,6 +6,7 @@
 #include "app/session.h"
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -220,7 +221,21 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
 
   if (windowed) {
     auto last = Clock::now();
+    const auto begin = last;
+    long frames = 0;
+    struct Rate {  // said when the window run ends, for comparing frame rates
+      const Clock::time_point& begin;
+      const long& frames;
+      ~Rate() {
+        const double s = std::chrono::duration<double>(Clock::now() - begin).count();
+        char line[96];
+        std::snprintf(line, sizeof line, "window: %ld frames in %.1f s (%.1f a second)", frames, s,
+                      s > 0 ? frames / s : 0.0);
+        platform::Log::info(line);
+      }
+    } rate{begin, frames};
     while (true) {
+      ++frames;
       platform::WindowEvents events = window->pumpEvents();
       if (events.quit) break;
       if (events.paused) engine.appPause(true);
@@ -234,6 +249,9 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
       shots.afterFrame();
       splash.present();
       if (options.seconds && platform::Time::time() >= *options.seconds) break;
+      // A frame-rate cap, to see the game play the same on a slower phone.
+      if (options.maxFps)
+        std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / *options.maxFps));
     }
   } else {
     const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);

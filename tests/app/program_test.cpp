@@ -100,6 +100,8 @@ TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
       {{"--seed", "1e30"}, 2, "--seed"},
       {{"--seed", "3000000000"}, 2, "--seed"},
       {{"--seed"}, 2, "--seed"},
+      {{"--max-fps", "0"}, 2, "--max-fps"},
+      {{"--max-fps", "nan"}, 2, "--max-fps"},
       {{"--help"}, 0, "--data-dir"},
   };
   for (const Case& c : cases) {
