@@ -101,7 +101,7 @@ TEST_F(Treasures, CarriedChestsTakeTheCrowdColourWithTheRunnerAndComeBackWithIt)
   EXPECT_TRUE(near(chests[1]->Renderer()->material().mainColor(), chests[1]->BaseColor()));
   EXPECT_TRUE(near(chests[1]->Renderer()->material().color("_OutlineColor"), chests[1]->BaseOutlineColor()));
   // Each part of the chest has its own colours back (gold bands stay gold).
-  auto* band = node("Runner/Body/TreasureStack/T2/BandLeft")->getComponent<platform::MeshRenderer>();
+  auto* band = node("Runner/Body/TreasureStack/T2/Look/BandLeft")->getComponent<platform::MeshRenderer>();
   EXPECT_FALSE(near(band->material().mainColor(), chests[1]->BaseColor()));
 }
 
