@@ -2,6 +2,8 @@
 // and the scene loader sets them by name. Field values are read by FieldCodec<V>, which knows
 // the basic types, vectors, colours, rotations, enums (EnumNames), structs with a describe(),
 // and references to nodes and components by path (resolved after the whole file is built).
+// A list or a reference read again (a prefab override) replaces the value read before, and
+// the references that value was still waiting for.
 //
 // A component type describes itself with a static member:
 //   static void describe(platform::Fields<MyComponent>& f) {
@@ -22,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,10 +53,38 @@ struct LoadContext {
   SceneNode* base = nullptr;
   std::function<int(std::string_view)> layerByName;  // -1 when unknown
   std::vector<std::string> errors;
-  std::vector<PendingRef> refs;
+  std::vector<PendingRef> refs;  // in the order queued; a dropped one has no bind
 
   void fail(const std::string& problem) { errors.push_back(file + ": " + entry + ": " + problem); }
   bool ok() const { return errors.empty(); }
+
+  // Reads a value that replaces what it held (a reference, a list) through `read`. What the
+  // value queued when it was read before is dropped first: a prefab override reads the field
+  // again before anything resolves, and the old entries would write into storage it freed.
+  template <class Read>
+  void replace(const void* value, Read&& read) {
+    if (auto it = queuedBy_.find(value); it != queuedBy_.end()) {
+      for (std::size_t i = it->second.first; i < it->second.second; ++i) refs[i].bind = nullptr;
+      queuedBy_.erase(it);
+    }
+    const std::size_t first = refs.size();
+    read();
+    if (refs.size() > first) queuedBy_[value] = {first, refs.size()};
+  }
+  // The references still to resolve, in the order they were queued, without the dropped ones.
+  std::vector<PendingRef> takeRefs() {
+    std::vector<PendingRef> live;
+    for (auto& r : refs)
+      if (r.bind) live.push_back(std::move(r));
+    refs.clear();
+    queuedBy_.clear();
+    return live;
+  }
+
+ private:
+  // The range of `refs` each replacing value queued, by the value's address. Entries of values
+  // inside a replaced list stay behind, but their ranges lie within the list's, already dropped.
+  std::unordered_map<const void*, std::pair<std::size_t, std::size_t>> queuedBy_;
 };
 
 // Names of an enum's values in scene files. Specialise with PLATFORM_ENUM_NAMES.
@@ -245,14 +276,17 @@ template <class V>
 struct FieldCodec<std::vector<V>> {
   static void read(const Json& j, std::vector<V>& v, LoadContext& ctx) {
     if (!j.is_array()) return ctx.fail("expected a list, got " + j.dump());
-    v.clear();
-    v.resize(j.size());  // sized once: references into it stay valid until resolved
-    const std::string outer = ctx.entry;
-    for (std::size_t i = 0; i < j.size(); ++i) {
-      ctx.entry = outer + "[" + std::to_string(i) + "]";
-      FieldCodec<V>::read(j[i], v[i], ctx);
-    }
-    ctx.entry = outer;
+    // A list read again (an override) replaces the whole list, entries and their references.
+    ctx.replace(&v, [&] {
+      v.clear();
+      v.resize(j.size());  // sized once: references into it stay valid until resolved
+      const std::string outer = ctx.entry;
+      for (std::size_t i = 0; i < j.size(); ++i) {
+        ctx.entry = outer + "[" + std::to_string(i) + "]";
+        FieldCodec<V>::read(j[i], v[i], ctx);
+      }
+      ctx.entry = outer;
+    });
   }
 };
 
@@ -265,20 +299,23 @@ struct FieldCodec<S, std::enable_if_t<Describable<S> && !std::is_base_of_v<Compo
 template <class T>
 struct FieldCodec<Ref<T>> {
   static void read(const Json& j, Ref<T>& ref, LoadContext& ctx) {
-    if (j.is_null()) return ref.reset();
-    if (!j.is_string()) return ctx.fail("expected a path, got " + j.dump());
-    Ref<T>* target = &ref;
-    ctx.refs.push_back({j.get<std::string>(), ctx.entry, ctx.base, [target](SceneNode& node) {
-                          if constexpr (std::is_same_v<T, SceneNode>) {
-                            target->reset(&node);
-                            return std::string();
-                          } else {
-                            T* c = node.getComponent<T>();
-                            if (!c) return std::string("the node has no component of the referenced type");
-                            target->reset(c);
-                            return std::string();
-                          }
-                        }, ctx.file});
+    if (!j.is_null() && !j.is_string()) return ctx.fail("expected a path, got " + j.dump());
+    // An override's path (or null) replaces the prefab's, which must not bind after it.
+    ctx.replace(&ref, [&] {
+      ref.reset();
+      if (j.is_null()) return;
+      auto bind = [target = &ref](SceneNode& node) -> std::string {
+        if constexpr (std::is_same_v<T, SceneNode>) {
+          target->reset(&node);
+        } else {
+          T* c = node.getComponent<T>();
+          if (!c) return "the node has no component of the referenced type";
+          target->reset(c);
+        }
+        return {};
+      };
+      ctx.refs.push_back({j.get<std::string>(), ctx.entry, ctx.base, std::move(bind), ctx.file});
+    });
   }
 };
 

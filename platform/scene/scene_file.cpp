@@ -107,7 +107,7 @@ class Builder {
   }
 
   void resolveReferences() {
-    for (auto& r : ctx_.refs) {
+    for (auto& r : ctx_.takeRefs()) {
       SceneNode* target = nullptr;
       if (r.base) {
         target = (r.path == "." || r.path.empty()) ? r.base : r.base->find(r.path);
@@ -123,7 +123,6 @@ class Builder {
       if (!problem.empty())
         ctx_.errors.push_back(r.file + ": " + r.entry + ": reference '" + r.path + "': " + problem);
     }
-    ctx_.refs.clear();
   }
 
  private:
