@@ -13,6 +13,7 @@ namespace {
 platform::Vec3 flat(platform::Vec3 v) { return platform::normalizeSafe({v.x, 0, v.z}); }
 
 float smoothstep(float from, float to, float x) {
+  if (!(to > from)) return x < from ? 0.0f : 1.0f;
   const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
 }
@@ -123,9 +124,92 @@ platform::MeshData TerrainGrid::mesh() const {
   return m;
 }
 
+namespace {
+
+// The centre line in plan, as segments with their heights, and how sharply it turns at each.
+class Centreline {
+ public:
+  explicit Centreline(const std::vector<platform::Vec3>& path) {
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+      const platform::Vec2 a(path[k].x, path[k].z), b(path[k + 1].x, path[k + 1].z);
+      segments_.push_back({a, b - a, std::max(glm::dot(b - a, b - a), 1e-12f), path[k].y,
+                           path[k + 1].y - path[k].y});
+    }
+    // Radians a unit, to the right positive, over a few units either side.
+    auto heading = [&](std::size_t k) { return std::atan2(segments_[k].ab.x, segments_[k].ab.y); };
+    bend_.assign(segments_.size(), 0);
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+      const std::size_t k0 = k >= 3 ? k - 3 : 0, k1 = std::min(k + 3, segments_.size() - 1);
+      float length = 0;
+      for (std::size_t q = k0; q < k1; ++q) length += std::sqrt(segments_[q].lengthSquared);
+      if (length > 0)
+        bend_[k] = std::remainder(heading(k1) - heading(k0), 2 * platform::kPi) / length;
+    }
+    distance_.resize(segments_.size());
+    height_.resize(segments_.size());
+  }
+
+  // The height of the land at `v`.
+  float landAt(platform::Vec2 v, const TerrainShape& t) {
+    // The nearest point of the centre line, and every segment's own nearest point.
+    float nearest = std::numeric_limits<float>::max(), exact = 0;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+      const Segment& s = segments_[k];
+      const float u = std::clamp(glm::dot(v - s.a, s.ab) / s.lengthSquared, 0.0f, 1.0f);
+      distance_[k] = glm::length(v - (s.a + s.ab * u));
+      height_[k] = s.ya + s.dy * u;
+      if (distance_[k] < nearest) nearest = distance_[k], exact = height_[k], at = k;
+    }
+    // A soft minimum over the segments, continuous where the nearest stretch of track changes
+    // (between stretches that pass close, at the centre of a bend), wider the farther out.
+    const float spread = 2 + 0.25f * nearest;
+    float sum = 0, weights = 0;
+    float rival = std::numeric_limits<float>::max();  // the nearest other stretch
+    float inside = 0;  // the largest share of a bend's radius, among the nearest segments
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+      const bool local = (k == 0 || distance_[k] <= distance_[k - 1]) &&
+                         (k + 1 == segments_.size() || distance_[k] <= distance_[k + 1]);
+      if (local && (k + 1 < at || k > at + 1)) rival = std::min(rival, distance_[k]);
+      if (distance_[k] < nearest + 2) {
+        const Segment& s = segments_[k];
+        const bool right = s.ab.x * (v.y - s.a.y) - s.ab.y * (v.x - s.a.x) < 0;
+        if (right == (bend_[k] > 0)) inside = std::max(inside, distance_[k] * std::fabs(bend_[k]));
+      }
+      const float excess = (distance_[k] - nearest) / spread;
+      if (excess >= 8) continue;
+      const float fall = 1 - excess / 8, w = fall * fall * fall * fall;
+      sum += w * height_[k];
+      weights += w;
+    }
+    // The cross section's height near the track, unless another stretch is about as near or
+    // the point lies well inside a bend; the soft height beyond.
+    const float soft = std::max({smoothstep(t.exactWidth, t.exactWidth + t.blendWidth, nearest),
+                                 1 - smoothstep(0, 4, rival - nearest),
+                                 smoothstep(t.bendShare, t.bendShare + 0.25f, inside)});
+    float h = exact + (sum / weights - exact) * soft;
+    h -= t.sinkDepth * (1 - smoothstep(t.sinkWidth, t.sinkWidth + 1, nearest));
+    h += t.valleySlope * std::max(0.0f, nearest - t.exactWidth - t.blendWidth);
+    // Hills, a third higher or lower here and there so that the skyline is not one level.
+    const float swell = std::sin(v.x * 0.043f + 1.3f) * std::sin(v.y * 0.031f + 0.4f);
+    return h + t.hillHeight * smoothstep(t.hillFrom, t.hillTo, nearest) * (1 + swell / 3);
+  }
+
+ private:
+  struct Segment {
+    platform::Vec2 a, ab;
+    float lengthSquared, ya, dy;
+  };
+  std::vector<Segment> segments_;
+  std::vector<float> bend_;
+  std::vector<float> distance_, height_;  // scratch for one point
+};
+
+}  // namespace
+
 TerrainGrid TrackGround::Terrain() const {
   TerrainGrid grid;
-  std::vector<platform::Vec3> path = Path(1.0f);
+  const std::vector<platform::Vec3> path = Path(1.0f);
   if (path.size() < 2) return grid;
   const TerrainShape& t = terrainShape;
   platform::Vec3 lo = path.front(), hi = path.front();
@@ -133,81 +217,14 @@ TerrainGrid TrackGround::Terrain() const {
   // Fine cells wherever the land near the track (its exact and blended heights) may lie.
   const float near = t.exactWidth + t.blendWidth + 2 * t.cell;
   const float cellSize = std::max(t.cell, 0.25f), growth = std::max(t.growth, 1.0f);
-  grid.xs = gridLines(lo.x - near, hi.x + near, cellSize, growth, std::max(t.margin - near, cellSize));
-  grid.zs = gridLines(lo.z - near, hi.z + near, cellSize, growth, std::max(t.margin - near, cellSize));
+  const float outward = std::max(t.margin - near, cellSize);
+  grid.xs = gridLines(lo.x - near, hi.x + near, cellSize, growth, outward);
+  grid.zs = gridLines(lo.z - near, hi.z + near, cellSize, growth, outward);
   grid.heights.resize(grid.xs.size() * grid.zs.size());
-
-  struct Segment {
-    platform::Vec2 a, ab;
-    float lengthSquared, ya, dy;
-  };
-  std::vector<Segment> segments;
-  for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-    const platform::Vec2 a(path[k].x, path[k].z), b(path[k + 1].x, path[k + 1].z);
-    segments.push_back({a, b - a, std::max(glm::dot(b - a, b - a), 1e-12f), path[k].y,
-                        path[k + 1].y - path[k].y});
-  }
-  // How sharply the track turns at each segment (radians a unit, to the right positive),
-  // smoothed over a few units: inside a bend the cross sections draw together, and at the
-  // bend's centre every one of them meets.
-  std::vector<float> bend(segments.size(), 0);
-  auto heading = [&](std::size_t k) { return std::atan2(segments[k].ab.x, segments[k].ab.y); };
-  for (std::size_t k = 0; k < segments.size(); ++k) {
-    const std::size_t k0 = k >= 3 ? k - 3 : 0, k1 = std::min(k + 3, segments.size() - 1);
-    float length = 0;
-    for (std::size_t q = k0; q < k1; ++q) length += std::sqrt(segments[q].lengthSquared);
-    if (length > 0)
-      bend[k] = std::remainder(heading(k1) - heading(k0), 2 * platform::kPi) / length;
-  }
-  std::vector<float> distance(segments.size()), height(segments.size());
+  Centreline centre(path);
   for (std::size_t j = 0; j < grid.zs.size(); ++j)
-    for (std::size_t i = 0; i < grid.xs.size(); ++i) {
-      const platform::Vec2 v(grid.xs[i], grid.zs[j]);
-      // The nearest point of the centre line in plan, and every segment's own nearest point.
-      float nearest = std::numeric_limits<float>::max(), exact = 0;
-      std::size_t at = 0;
-      for (std::size_t k = 0; k < segments.size(); ++k) {
-        const Segment& s = segments[k];
-        const float u = std::clamp(glm::dot(v - s.a, s.ab) / s.lengthSquared, 0.0f, 1.0f);
-        distance[k] = glm::length(v - (s.a + s.ab * u));
-        height[k] = s.ya + s.dy * u;
-        if (distance[k] < nearest) nearest = distance[k], exact = height[k], at = k;
-      }
-      // A soft minimum over the segments: continuous where the nearest stretch of track
-      // changes (inside bends, between stretches that pass close), wider the farther out.
-      const float spread = 2 + 0.25f * nearest;
-      double sum = 0, weights = 0;
-      float rival = std::numeric_limits<float>::max();  // the nearest other stretch
-      float inside = 0;  // the largest share of a bend's radius among the nearest segments
-      for (std::size_t k = 0; k < segments.size(); ++k) {
-        const bool local = (k == 0 || distance[k] <= distance[k - 1]) &&
-                           (k + 1 == segments.size() || distance[k] <= distance[k + 1]);
-        if (local && (k + 1 < at || k > at + 1)) rival = std::min(rival, distance[k]);
-        if (distance[k] < nearest + 2) {
-          const Segment& s = segments[k];
-          const bool right = s.ab.x * (v.y - s.a.y) - s.ab.y * (v.x - s.a.x) < 0;
-          if (right == (bend[k] > 0)) inside = std::max(inside, distance[k] * std::fabs(bend[k]));
-        }
-        const float excess = (distance[k] - nearest) / spread;
-        if (excess > 12) continue;
-        const double w = std::exp(-excess);
-        sum += w * height[k];
-        weights += w;
-      }
-      const float smooth = static_cast<float>(sum / weights);
-      // The cross section's height near the track, unless another stretch is about as near
-      // or the point lies well inside a bend.
-      const float soft = std::max({smoothstep(t.exactWidth, t.exactWidth + t.blendWidth, nearest),
-                                   1 - smoothstep(0, 4, rival - nearest),
-                                   smoothstep(t.bendShare, t.bendShare + 0.25f, inside)});
-      float h = exact + (smooth - exact) * soft;
-      h -= t.sinkDepth * (1 - smoothstep(t.sinkWidth, t.sinkWidth + 1, nearest));
-      // Hills, a third higher or lower here and there so that the skyline is not one level.
-      const float swell = std::sin(v.x * 0.043f + 1.3f) * std::sin(v.y * 0.031f + 0.4f);
-      h += t.hillHeight * smoothstep(t.hillFrom, t.hillTo, nearest) * (1 + swell / 3);
-      h += t.valleySlope * std::max(0.0f, nearest - t.exactWidth - t.blendWidth);
-      grid.heights[j * grid.xs.size() + i] = h;
-    }
+    for (std::size_t i = 0; i < grid.xs.size(); ++i)
+      grid.heights[j * grid.xs.size() + i] = centre.landAt({grid.xs[i], grid.zs[j]}, t);
   return grid;
 }
 

@@ -1,7 +1,7 @@
 // Slip Away. The ground of a track: a strip of a given width laid along the level's spline, given
 // as triangles to a mesh collider (what the runner stands on) and as a path to the track ribbons
-// that draw the road and kerbs; and the land all round it, drawn as one height grid. Built once,
-// before the first frame.
+// that draw the road and kerbs; and the land all round it, drawn as one height grid (drawn only:
+// nothing stands on it but scenery). Built once, before the first frame.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,12 @@
 namespace runner {
 
 // The shape of the land round a track. Near the centre line it keeps the height of the track's
-// cross section (the road's, so that scenery placed beside the track stands on it) and lies
+// cross section (so that scenery placed beside the track at that height stands on it) and lies
 // `sinkDepth` under the road and kerbs (which therefore never sink into it nor fight it for
-// depth); farther out it eases into a smooth average of the track's height, and hills rise all
-// round, so that no camera on the track sees an edge of the world.
+// depth). Where that height is not one height (towards the centre of a bend, where the cross
+// sections meet, or between two stretches of track that pass close) and farther out, it eases
+// into a smooth average of the track's height; the valley's sides rise, and hills all round, so
+// that no camera on the track sees an edge of the world.
 struct TerrainShape {
   float margin = 220;        // [Units: wu] [Limit: > 0] land beyond the track's bounds on every side
   float cell = 2.5f;         // [Units: wu] [Limit: > 0] grid spacing near the track
