@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fx/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
@@ -143,7 +144,22 @@ TEST_P(TrackView, NoEdgeOfTheWorldAndNoSeamsFromAnyCamera) {
   if (auto error = window.open(options)) GTEST_SKIP() << "no offscreen GL here: " << *error;
   level_run::LevelRun run(level);
   ASSERT_TRUE(run.track());
-  look(run, "start");
+  {
+    // The start view, shown behind the start screen (and straight away when the game starts at
+    // once, as it does without one): brought back over the running view for the picture.
+    const platform::Scene* scene = run.engine().scenes().find("SCN_Level_" + std::to_string(level));
+    platform::SceneNode* start = scene ? scene->find("Cameras/Start") : nullptr;
+    ASSERT_TRUE(start);
+    auto* camera = start->getComponent<platform::VirtualCamera>();
+    ASSERT_TRUE(camera);
+    const int priority = camera->priority;
+    camera->priority = 1000;
+    start->setActive(true);
+    for (int i = 0; i < 90; ++i) run.frame(0.0f);  // past the blend
+    look(run, "start");
+    start->setActive(false);
+    camera->priority = priority;
+  }
   run.start();
   const float length = run.track()->length();
   std::vector<double> spots = featuresOf(*run.track());
