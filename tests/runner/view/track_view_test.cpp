@@ -121,8 +121,10 @@ class TrackView : public testing::TestWithParam<int> {
     const platform::MaterialPtr grass = materials.find("Grass");
     ASSERT_TRUE(sky && sky->material && grass);
     const Faults faults = inspect(frame, *run.camera(), *sky->material, *grass);
-    EXPECT_EQ(faults.edge, 0) << what << ": sky below the horizon";
-    EXPECT_EQ(faults.seam, 0) << what << ": the ground's outline through the road";
+    // A stray pixel of a blue wall or shirt may match the sky; an edge of the world shows as a
+    // band of thousands, a seam as dozens.
+    EXPECT_LE(faults.edge, 16) << what << ": sky below the horizon";
+    EXPECT_LE(faults.seam, 4) << what << ": the ground's outline through the road";
     std::printf("%s: edge %d seam %d\n", what.c_str(), faults.edge, faults.seam);
     if (!shots.empty()) renderer.screenshot(shots + "/level" + std::to_string(GetParam()) + "_" + what + ".png");
     renderer.attach(nullptr);
