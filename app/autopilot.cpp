@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/crowd.h"
 #include "game/main_character.h"
+#include "game/police.h"
+#include "game/treasure.h"
+#include "platform/spline/spline.h"
+#include "runner/level_manager.h"
 #include "platform/core/time.h"
 #include "platform/scene/engine.h"
 #include "runner/locomotion.h"
@@ -21,7 +26,109 @@ runner::CharacterLocomotion* runningAbility() {
   return run && run->IsAbilityStarted() ? run : nullptr;
 }
 
+// A point as a player reads the track: how far along it, and how far right of its centre line.
+struct TrackPlace {
+  float along = 0;
+  float lateral = 0;
+};
+
+TrackPlace placeOnTrack(const platform::SplineComponent& spline, const platform::Vec3& point) {
+  const platform::SplineProjection p = spline.project(point, 0.0, 1.0);
+  const platform::Vec3 flat = platform::normalizeSafe({p.forward.x, 0, p.forward.z});
+  const platform::Vec3 right = glm::cross(platform::axis::up, flat);
+  return {static_cast<float>(p.percent) * spline.spline().length(),
+          glm::dot(point - p.position, right)};
+}
+
 }  // namespace
+
+float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float along, float lateral,
+                               float halfWidth) const {
+  runner::LevelManager* level = runner::LevelManager::Instance();
+  const platform::SplineComponent* spline = level ? level->LevelSpline() : nullptr;
+  game::MainCharacter* chara = game::MainCharacter::Instance();
+  const float weave =
+      weaveAmplitude * std::sin(2.0f * platform::kPi * platform::Time::time() / weavePeriod);
+  if (!spline || !chara) return weave;
+  platform::Engine& engine = platform::Engine::current();
+  const float edge = halfWidth - 0.4f;
+
+  // 1. The nearest officer whose ring of sight lies ahead, or still around the runner.
+  const game::PoliceNPC* danger = nullptr;
+  TrackPlace dangerAt;
+  for (const game::PoliceNPC* officer : engine.findAll<game::PoliceNPC>()) {
+    const TrackPlace at = placeOnTrack(*spline, officer->Position());
+    const float reach = officer->detectionRadius + sightMargin;
+    if (at.along < along - reach || at.along > along + dangerAhead) continue;
+    if (!danger || at.along < dangerAt.along) {
+      danger = officer;
+      dangerAt = at;
+    }
+  }
+  if (danger) {
+    // The crowd whose box covers the runner, else the nearest one ahead that can be reached
+    // before the officer sees the runner.
+    const float seenFrom = dangerAt.along - danger->detectionRadius - sightMargin;
+    const game::CrowdTrigger* shelter = nullptr;
+    bool shelterAround = false;
+    float shelterLateral = 0, shelterBack = 0;
+    for (const game::CrowdTrigger* crowd : engine.findAll<game::CrowdTrigger>()) {
+      if (crowd->Npcs().empty()) continue;
+      const platform::Bounds box = crowd->ComputeBounds();
+      const TrackPlace centre = placeOnTrack(*spline, box.center);
+      const float back = centre.along - box.extents.z;
+      const float front = centre.along + box.extents.z;
+      const bool around = along >= back - 0.5f && along <= front;
+      // Where the runner would catch it, closing at the difference of the speeds: before it
+      // passes the officer, the crowd still shelters it (an officer gives up on a hidden one).
+      const float closing = std::max(run.runMaxSpeed - crowd->crowdSpeed + 0.5f, 0.5f);
+      const float caught = back + crowd->crowdSpeed * (back - along) / closing;
+      const bool reachable = back > along && back < along + crowdReach &&
+                             caught < std::max(seenFrom + 4, dangerAt.along);
+      if (!around && !reachable) continue;
+      // The one around the runner first; else the nearest ahead.
+      const bool better = !shelter || (around && !shelterAround) ||
+                          (around == shelterAround && back < shelterBack);
+      if (better) {
+        shelter = crowd;
+        shelterAround = around;
+        shelterLateral = centre.lateral;
+        shelterBack = back;
+      }
+    }
+    // In the crowd, keep to its side away from the officer: touching one is a hit too.
+    if (shelter) {
+      const float away = dangerAt.lateral > shelterLateral ? -1.0f : 1.0f;
+      return std::clamp(shelterLateral + away, -edge, edge);
+    }
+    // Nowhere to hide: as far from the officer as the strip allows.
+    return dangerAt.lateral > 0 ? -edge : edge;
+  }
+
+  // 2. The nearest treasure ahead that no officer's ring covers.
+  const auto officers = engine.findAll<game::PoliceNPC>();
+  const game::Treasure* best = nullptr;
+  TrackPlace bestAt;
+  for (const game::Treasure* treasure : engine.findAll<game::Treasure>()) {
+    if (treasure->HasTriggered() || treasure->IsEjected()) continue;
+    const platform::Vec3 p = treasure->node().position();
+    const TrackPlace at = placeOnTrack(*spline, p);
+    if (at.along < along + 1 || at.along > along + treasureAhead) continue;
+    const bool watched = std::any_of(officers.begin(), officers.end(), [&](auto* officer) {
+      return glm::length(officer->Position() - p) < officer->detectionRadius + sightMargin;
+    });
+    if (watched) continue;
+    if (!best || at.along < bestAt.along) {
+      best = treasure;
+      bestAt = at;
+    }
+  }
+  if (best) return std::clamp(bestAt.lateral, -edge, edge);
+
+  // 3. Nothing to do: weave about the centre line.
+  (void)lateral;
+  return weave;
+}
 
 void Autopilot::poll(platform::InputFrame& frame, float realTime) {
   runner::CharacterLocomotion* run = runningAbility();
@@ -38,8 +145,11 @@ void Autopilot::poll(platform::InputFrame& frame, float realTime) {
   const platform::Vec3 position = run->Owner()->Position();
   const platform::Vec3 right = glm::cross(platform::axis::up, follower->SplineFlatForward);
   const float lateral = glm::dot(position - follower->SplineCenter, right);
+  const runner::LevelManager* level = runner::LevelManager::Instance();
+  const platform::SplineComponent* spline = level ? level->LevelSpline() : nullptr;
+  const float along = spline ? placeOnTrack(*spline, position).along : 0;
   const float wanted =
-      weaveAmplitude * std::sin(2.0f * platform::kPi * platform::Time::time() / weavePeriod);
+      wantedLateral(*run, along, lateral, follower->SplineWidthMovingSpace() * 0.5f);
   // The sideways speed that brings it there, and the drag that asks for it: a frame's drag of
   // dx pixels steers currentSpeed x sideSpeed x dx x sensitivity / 100 x kSwipeFrame units.
   const float sideSpeed = std::clamp((wanted - lateral) * gain, -maxSideSpeed, maxSideSpeed);

@@ -1,9 +1,19 @@
 // Slip Away. The autopilot: a player made of code that steers the runner with the same kind of
-// touches a finger makes (so the whole input path is used). It weaves gently along the track
-// and keeps to the strip; without it nobody steers a headless run.
+// touches a finger makes (so the whole input path is used), from what a player sees: where the
+// crowds, the officers (and the rings of their sight) and the treasures are. Its rules, first
+// that applies:
+//   1. An officer ahead: get into the crowd before it (stay in the middle of its box while the
+//      officer is near); with no crowd to reach, keep to the side of the strip away from it.
+//   2. A treasure ahead that no officer watches: go and take it.
+//   3. Otherwise weave gently about the centre line.
+// Without it nobody steers a headless run.
 #pragma once
 
 #include "platform/input/input.h"
+
+namespace runner {
+class CharacterLocomotion;
+}
 
 namespace app {
 
@@ -14,10 +24,17 @@ class Autopilot : public platform::InputSource {
   float gain = 2.0f;            // [Units: 1/s] sideways speed asked per unit off the wanted line
   float maxSideSpeed = 3.0f;    // [Units: wu/s] sideways speed asked at most
   float fingerReach = 0.25f;    // [Units: s] a finger crosses the screen's width in no less
+  float dangerAhead = 40;       // [Units: wu] officers this far ahead along the track count
+  float sightMargin = 2.5f;     // [Units: wu] kept beyond an officer's ring of sight
+  float treasureAhead = 30;     // [Units: wu] treasures this far ahead are worth a detour
+  float crowdReach = 45;        // [Units: wu] crowds starting this far ahead can be reached
 
   void poll(platform::InputFrame& frame, float realTime) override;
 
  private:
+  // Where the runner should be across the track now, from the rules above.
+  float wantedLateral(const runner::CharacterLocomotion& run, float along, float lateral,
+                      float halfWidth) const;
   // The finger: down while steering, lifted and put back in the middle near the screen's edge.
   platform::TouchTracker tracker_;
   bool down_ = false;

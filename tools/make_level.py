@@ -1,30 +1,58 @@
 #!/usr/bin/env python3
 """Writes a level scene of Slip Away from a track description: the track's spline, its ground
-and road ribbons, kerbs, scenery along it, the runner, the cameras and the start sequence.
+and road ribbons, kerbs, scenery along it, the runner, the cameras and the start sequence, and
+the stealth game on it: crowds, officers, treasures and water, each placed by its distance along
+the track and its offset to the right of the centre line.
 
     tools/make_level.py            # rewrites every level below
 The scene files under assets/scenes are the game's content; edit the descriptions here (or the
 files themselves) and run this again.
 """
 import json
+import math
 import os
 
+# Placements: crowds (along, right, look), officers (along, right[, detection radius]),
+# treasures (along, right), water (along, right, width, length). Crowds start walking along +z
+# when the game starts, so they stand ahead of the runner on a run that goes along z.
 LEVELS = {
     "SCN_Level_1": {
-        "points": [[0, 0, -6], [0, 0, 20], [4, 0, 45], [14, 2, 72], [20, 5, 98], [16, 6, 120],
-                   [6, 6, 140], [2, 1.5, 151], [-6, 1.5, 175], [-16, 2, 200], [-18, 4, 225],
-                   [-10, 4, 248], [2, 1, 268], [12, 0, 292], [14, 0, 318], [12, 0, 345]],
+        "points": [[0, 0, -6], [0, 0, 40], [0, 0.5, 90], [1, 2, 130], [4, 3, 160], [8, 3, 190],
+                   [9, 1, 220], [8, 1, 250], [4, 3, 280], [2, 1, 310], [2, 0, 350]],
         "seed": 11,
+        # Teaches: a crowd right before an officer in plain sight, then chests to take.
+        "crowds": [(26, -1.0, "crowd_teal")],
+        "officers": [(78, 2.5, 10)],
+        "treasures": [(110, -2.0), (125, 1.5), (140, -1.0)],
     },
     "SCN_Level_2": {
-        "points": [[0, 0, -6], [0, 0, 25], [-8, 1, 50], [-20, 3, 75], [-22, 3, 100], [-10, 1, 122],
-                   [8, 0, 140], [20, 2, 165], [22, 5, 190], [14, 7, 212], [4, 7, 226],
-                   [0, 2, 238], [-6, 0, 265], [-4, 0, 292], [4, 0, 320], [6, 0, 350]],
+        "points": [[0, 0, -6], [0, 0, 40], [0, 1, 80], [-1, 3, 110], [-2, 3, 135], [-2, 1, 160],
+                   [-1, 0, 185], [1, 2, 210], [2, 5, 230], [2, 7, 242], [2, 7, 250],
+                   [1, 2, 260], [-1, 0, 285], [-2, 0, 310], [-1, 0, 330], [0, 0, 350]],
         "seed": 23,
+        # Two officers, each with a crowd before it off the centre line; chests beside.
+        "crowds": [(22, -2.0, "crowd_purple"), (48, 2.0, "crowd_orange")],
+        "officers": [(62, 2.0, 11), (185, -2.0, 11)],
+        "treasures": [(45, 2.5), (100, -2.5), (120, 2.5)],
+    },
+    "SCN_Level_3": {
+        "points": [[0, 0, -6], [0, 0, 40], [0, 2, 80], [0, 4, 115], [1, 4, 135], [2, 0.5, 150],
+                   [2, 0.5, 180], [1, 1, 210], [-1, 3, 240], [-2, 3, 265], [-2, 0, 290],
+                   [-1, 0, 320], [0, 0, 350]],
+        "seed": 37,
+        # Three officers, crowds to slip between them, chests near the second as a risk, and
+        # water beside the drop after the hill.
+        "crowds": [(20, 1.5, "crowd_pink"), (60, -1.5, "crowd_mixed"), (32, -1.5, "crowd_teal")],
+        "officers": [(58, -2.5, 11), (120, 2.5, 12), (200, 2.5, 12)],
+        "treasures": [(35, -2.5), (95, -2.5), (150, 2.5), (160, -2.5)],
+        "water": [(146, -14, 10, 22)],
     },
 }
 
 ROAD_WIDTH = 9
+CROWD_WALK = 4.5         # the people's walking speed (their prefabs' agents)
+CROWD_LEAD = 0.5         # how much faster a runner hidden among them goes
+CROWD_RUN = 200          # how far the people walk along z once the game starts
 KERB_WIDTH = 0.5
 GROUND_WIDTH = 44        # the collider strip
 RUN_OFF = 30
@@ -68,6 +96,104 @@ def scatter(name, prefabs, spacing, lo, hi, seed, face=False, both=True, scale=(
         "spacing": spacing, "minOffset": lo, "maxOffset": hi, "seed": seed,
         "faceTrack": face, "bothSides": both, "minScale": scale[0], "maxScale": scale[1],
         "bendShare": SCENERY_BEND_SHARE}]}
+
+
+class TrackCurve:
+    """The track's centre line as the game samples it: a centripetal Catmull-Rom curve through
+    the control points with mirrored end points, measured by arc length."""
+
+    def __init__(self, points, samples_per_segment=40):
+        pts = [tuple(map(float, p)) for p in points]
+        ext = [tuple(2 * a - b for a, b in zip(pts[0], pts[1]))] + pts + \
+              [tuple(2 * a - b for a, b in zip(pts[-1], pts[-2]))]
+        self.samples = []
+        for i in range(1, len(ext) - 2):
+            p0, p1, p2, p3 = ext[i - 1], ext[i], ext[i + 1], ext[i + 2]
+            t0 = 0.0
+            t1 = t0 + math.dist(p0, p1) ** 0.5
+            t2 = t1 + math.dist(p1, p2) ** 0.5
+            t3 = t2 + math.dist(p2, p3) ** 0.5
+            for k in range(samples_per_segment):
+                t = t1 + (t2 - t1) * k / samples_per_segment
+                self.samples.append(self._point(p0, p1, p2, p3, t0, t1, t2, t3, t))
+        self.samples.append(pts[-1])
+        self.lengths = [0.0]
+        for a, b in zip(self.samples, self.samples[1:]):
+            self.lengths.append(self.lengths[-1] + math.dist(a, b))
+
+    @staticmethod
+    def _point(p0, p1, p2, p3, t0, t1, t2, t3, t):
+        def lerp(a, b, ta, tb):
+            w = (t - ta) / (tb - ta) if tb != ta else 0
+            return tuple(x + (y - x) * w for x, y in zip(a, b))
+        a1, a2, a3 = lerp(p0, p1, t0, t1), lerp(p1, p2, t1, t2), lerp(p2, p3, t2, t3)
+        b1, b2 = lerp(a1, a2, t0, t2), lerp(a2, a3, t1, t3)
+        return lerp(b1, b2, t1, t2)
+
+    def at(self, along, right=0.0):
+        """The point `along` units down the track and `right` units to its right, and the
+        track's heading there (degrees about y)."""
+        along = max(0.0, min(along, self.lengths[-1]))
+        i = max(1, next((k for k, l in enumerate(self.lengths) if l >= along), len(self.lengths) - 1))
+        a, b = self.samples[i - 1], self.samples[i]
+        span = self.lengths[i] - self.lengths[i - 1] or 1
+        w = (along - self.lengths[i - 1]) / span
+        p = [x + (y - x) * w for x, y in zip(a, b)]
+        fx, fz = b[0] - a[0], b[2] - a[2]
+        n = math.hypot(fx, fz) or 1
+        fx, fz = fx / n, fz / n
+        # Right of forward (x right, z forward, y up): (fz, 0, -fx).
+        return [round(p[0] + fz * right, 3), round(p[1], 3), round(p[2] - fx * right, 3)], \
+            round(math.degrees(math.atan2(fx, fz)), 2)
+
+
+def stealth(d):
+    """The crowds, officers, treasures and water of a level, and the effects they use."""
+    curve = TrackCurve(d["points"])
+    # Runs of the track start RUN_OFF before its first point, as the ground does; the runner
+    # stands at z 2 on the straight start, so places are measured from there.
+    start = 8.0
+    nodes = [{"prefab": "prefabs/fx/effects.json", "name": "Effects"}]
+    for i, placed in enumerate(d.get("crowds", [])):
+        along, right, look = placed[:3]
+        walk = placed[3] if len(placed) > 3 else CROWD_RUN
+        pos, _ = curve.at(start + along, right)
+        # A hidden runner goes a little faster than the people, so it works its way through
+        # the crowd from the back instead of hanging on the back of its box.
+        nodes.append({"prefab": "prefabs/%s.json" % look, "name": "Crowd%d" % (i + 1),
+                      "position": pos,
+                      "overrides": dict({"": {"CrowdTrigger": {"crowdSpeed": CROWD_WALK + CROWD_LEAD}}},
+                                        **{"P%d" % p: {"CrowdNPC": {"runDistance": walk}}
+                                           for p in range(1, 9)})})
+    for i, placed in enumerate(d.get("officers", [])):
+        along, right = placed[0], placed[1]
+        pos, heading = curve.at(start + along, right)
+        node = {"prefab": "prefabs/police.json", "name": "Officer%d" % (i + 1),
+                "position": [pos[0], pos[1] + 0.1, pos[2]], "rotation": [0, heading + 180, 0]}
+        if len(placed) > 2:
+            node["overrides"] = {"": {"PoliceNPC": {"detectionRadius": placed[2]}}}
+        nodes.append(node)
+    for i, (along, right) in enumerate(d.get("treasures", [])):
+        pos, heading = curve.at(start + along, right)
+        nodes.append({"prefab": "prefabs/treasure.json", "name": "Treasure%d" % (i + 1),
+                      "position": [pos[0], pos[1] + 0.05, pos[2]], "rotation": [0, heading, 0]})
+    for i, (along, right, width, length) in enumerate(d.get("water", [])):
+        pos, heading = curve.at(start + along, right)
+        nodes.append(water("Water%d" % (i + 1), pos, heading, width, length))
+    return nodes
+
+
+def water(name, pos, heading, width, length):
+    """A pond: a surface a little above the land, and a deep trigger volume under it that
+    splashes and brakes whatever falls in."""
+    return {"name": name, "position": [pos[0], pos[1] + 0.15, pos[2]], "rotation": [0, heading, 0],
+            "components": [
+                {"type": "BoxCollider", "isTrigger": True, "size": [width, 4, length],
+                 "center": [0, -2, 0]},
+                {"type": "WaterCollision", "fxName": "WaterSplash"}],
+            "children": [{"name": "Surface", "scale": [width / 10, 1, length / 10],
+                          "components": [{"type": "MeshRenderer", "mesh": "Plane",
+                                          "material": "Water", "static": True}]}]}
 
 
 def level(name, d):
@@ -118,7 +244,7 @@ def level(name, d):
         {"name": "StartSequence", "components": [{
             "type": "SequenceStart", "vCamStart": "Cameras/Start", "vCamMain": "Cameras/Running",
             "characterRunAbility": "Runner/Brain/Locomotion"}]},
-    ]}
+    ] + stealth(d)}
 
 
 def main():

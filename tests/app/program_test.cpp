@@ -155,7 +155,7 @@ TEST(Program, ADamagedSaveIsSetAsideAndTheGameGoesOn) {
 TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
   struct Case {
     int level;
-  } cases[] = {{1}, {2}, {3}, {9}, {1000}};
+  } cases[] = {{1}, {2}, {3}, {4}, {9}, {1000}};
   for (const Case& c : cases) {
     std::string scene;
     for (int run = 0; run < 2; ++run) {
@@ -165,8 +165,9 @@ TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
       ASSERT_NE(r.out.find("attempt level=" + std::to_string(c.level) + " scene="),
                 std::string::npos) << r.out;
       std::string played = valueOf(r.out, "scene");
-      EXPECT_TRUE(played == "SCN_Level_1" || played == "SCN_Level_2") << r.out;
-      if (c.level <= 2) {
+      EXPECT_TRUE(played == "SCN_Level_1" || played == "SCN_Level_2" || played == "SCN_Level_3")
+          << r.out;
+      if (c.level <= 3) {
         EXPECT_EQ(played, "SCN_Level_" + std::to_string(c.level));
       }
       if (run == 1) {
@@ -189,13 +190,25 @@ TEST(Program, AKnownRunPlaysTheSameAsItAlwaysHas) {
   EXPECT_EQ(r.out, expected + "\n") << "actual: " << r.out;
 }
 
-TEST(Program, TheAutopilotRunsTheTrack) {
+// The autopilot plays the stealth game on every level: it hides in crowds, takes treasures and
+// is never hit; a runner that never steers is caught.
+TEST(Program, TheAutopilotSlipsAwayAndARunnerThatNeverSteersIsCaught) {
+  for (const char* level : {"1", "2", "3"}) {
+    testing_support::TempFolder data;
+    Outcome r = runInProcess({"--headless", "--autopilot", "--level", level, "--seconds", "40",
+                              "--data-dir", data.path().string()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(valueOf(r.out, "outcome"), "running") << r.out;
+    EXPECT_EQ(valueOf(r.out, "hits"), "0") << r.out;
+    EXPECT_GT(std::stof(valueOf(r.out, "hidden")), 2.0f) << r.out;
+    EXPECT_GT(std::stoi(valueOf(r.out, "treasures")), 0) << r.out;
+    EXPECT_GE(std::stof(valueOf(r.out, "distance")), 180.0f) << r.out;
+  }
   testing_support::TempFolder data;
-  Outcome r = runInProcess({"--headless", "--autopilot", "--level", "1", "--seconds", "30",
-                            "--data-dir", data.path().string()});
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(valueOf(r.out, "outcome"), "running") << r.out;
-  EXPECT_GE(std::stof(valueOf(r.out, "distance")), 200.0f) << r.out;
+  Outcome r = runInProcess({"--headless", "--level", "2", "--seconds", "60", "--data-dir",
+                            data.path().string()});
+  EXPECT_EQ(valueOf(r.out, "outcome"), "failed") << r.out;
+  EXPECT_GT(std::stoi(valueOf(r.out, "hits")), 0) << r.out;
 }
 
 TEST(Program, BrokenContentExitsTwoNamingTheProblem) {
