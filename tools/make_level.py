@@ -171,7 +171,9 @@ def stealth(d):
         node = {"prefab": "prefabs/police.json", "name": "Officer%d" % (i + 1),
                 "position": [pos[0], pos[1] + 0.1, pos[2]], "rotation": [0, heading + 180, 0]}
         if len(placed) > 2:
-            node["overrides"] = {"": {"PoliceNPC": {"detectionRadius": placed[2]}}}
+            # The ring on the ground shows the player how far the officer sees.
+            node["overrides"] = {"": {"PoliceNPC": {"detectionRadius": placed[2]}},
+                                 "SightRing": {"scale": [2 * placed[2], 0.01, 2 * placed[2]]}}
         nodes.append(node)
     for i, (along, right) in enumerate(d.get("treasures", [])):
         pos, heading = curve.at(start + along, right)
