@@ -47,3 +47,52 @@ void BM_LevelRun(benchmark::State& state) {
 BENCHMARK(BM_LevelRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// One whole headless frame (nothing drawn) of the standard stealth load: 60 crowd people
+// walking, 10 officers (the first ones chasing and leaping), 20 treasures, the runner running
+// without steering. The scene is loaded again, outside the timing, before the runner nears the
+// end of its track, so every timed frame is one of a running level.
+void BM_StealthFrame(benchmark::State& state) {
+  const float frame = 1.0f / 60.0f;
+  platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  std::unique_ptr<platform::Engine> engine;
+  int framesLeft = 0;
+  auto reload = [&] {
+    engine.reset();
+    engine = std::make_unique<platform::Engine>();
+    app::registerGameComponents(engine->registry());
+    (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+    platform::Input::setSource(nullptr);
+    platform::Random::initState(1);
+    if (auto error = engine->scenes().loadNow("Base", platform::LoadMode::Single)) return *error;
+    if (auto error = engine->scenes().loadNow("Bench_Stealth", platform::LoadMode::Additive))
+      return *error;
+    for (int i = 0; i < 120; ++i) engine->frame(frame);  // the start: crowds off, first chases
+    framesLeft = 60 * 30;
+    return std::string();
+  };
+  if (auto error = reload(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (framesLeft-- == 0) {
+      state.PauseTiming();
+      if (auto error = reload(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      state.ResumeTiming();
+    }
+    engine->frame(frame);
+  }
+  engine.reset();
+  platform::DataFolder::clearOverride();
+}
+BENCHMARK(BM_StealthFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

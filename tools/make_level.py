@@ -49,6 +49,24 @@ LEVELS = {
     },
 }
 
+# Scenes that are not levels: a standard stealth load for the benchmark, with a game manager of
+# its own so that it plays without the game scene. Listed in the build list after the levels.
+STRESS = {
+    "Bench_Stealth": {
+        "points": [[0, 0, -6], [0, 0, 100], [1, 2, 200], [0, 0, 300], [0, 0, 420]],
+        "seed": 5,
+        "standalone": True,
+        # 60 people: seven crowds of eight and one of four.
+        "crowds": [(15 + 22 * i, (-1.5, 1.5)[i % 2], look, 200, 8 if i < 7 else 4)
+                   for i, look in enumerate(["crowd_teal", "crowd_pink", "crowd_purple",
+                                             "crowd_orange", "crowd_mixed", "crowd", "crowd_teal",
+                                             "crowd_pink"])],
+        # Ten officers, the first ones on the runner's way so that they chase and leap.
+        "officers": [(40 + 25 * i, (0.5, -2.5, 2.5)[i % 3], 9) for i in range(10)],
+        "treasures": [(20 + 12 * i, (-2.0, 0.0, 2.0)[i % 3]) for i in range(20)],
+    },
+}
+
 ROAD_WIDTH = 9
 CROWD_WALK = 4.5         # the people's walking speed (their prefabs' agents)
 CROWD_LEAD = 0.5         # how much faster a runner hidden among them goes
@@ -157,6 +175,7 @@ def stealth(d):
     for i, placed in enumerate(d.get("crowds", [])):
         along, right, look = placed[:3]
         walk = placed[3] if len(placed) > 3 else CROWD_RUN
+        people = placed[4] if len(placed) > 4 else 8
         pos, _ = curve.at(start + along, right)
         # A hidden runner goes a little faster than the people, so it works its way through
         # the crowd from the back instead of hanging on the back of its box.
@@ -164,7 +183,9 @@ def stealth(d):
                       "position": pos,
                       "overrides": dict({"": {"CrowdTrigger": {"crowdSpeed": CROWD_WALK + CROWD_LEAD}}},
                                         **{"P%d" % p: {"CrowdNPC": {"runDistance": walk}}
-                                           for p in range(1, 9)})})
+                                           for p in range(1, people + 1)},
+                                        **{"P%d" % p: {"active": False}
+                                           for p in range(people + 1, 9)})})
     for i, placed in enumerate(d.get("officers", [])):
         along, right = placed[0], placed[1]
         pos, heading = curve.at(start + along, right)
@@ -221,8 +242,10 @@ def level(name, d):
             scatter("Rocks", ["rock", "bush", "bush"], 9, 6.5, 12, seed + 3, scale=(0.6, 1.2)),
         ]},
         {"prefab": "prefabs/runner.json", "name": "Runner", "position": [0, 0.1, 2],
-         "overrides": {"Brain/Death": {"CharacterDeath": {"vCamMain": "Cameras/Running",
-                                                          "vCamDeath": "Cameras/Death"}}}},
+         "overrides": dict({"Brain/Death": {"CharacterDeath": {"vCamMain": "Cameras/Running",
+                                                               "vCamDeath": "Cameras/Death"}}},
+                           **({"": {"MainCharacter": {"_totalLife": 1000}}}
+                              if d.get("standalone") else {}))},
         # The camera target turns with the track; the running view looks at a point ahead of it
         # in its own frame (a look-at offset would be in world axes and swing the view off the
         # runner wherever the track does not run along z).
@@ -246,12 +269,20 @@ def level(name, d):
         {"name": "StartSequence", "components": [{
             "type": "SequenceStart", "vCamStart": "Cameras/Start", "vCamMain": "Cameras/Running",
             "characterRunAbility": "Runner/Brain/Locomotion"}]},
-    ] + stealth(d)}
+    ] + stealth(d) + standalone(d)}
+
+
+def standalone(d):
+    """What a scene needs to play without the game scene: a game manager. (Its runner takes a
+    thousand hits, so that it keeps running through a stress test.)"""
+    if not d.get("standalone"):
+        return []
+    return [{"name": "GameManager", "components": [{"type": "GameManager"}]}]
 
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
-    for name, description in LEVELS.items():
+    for name, description in list(LEVELS.items()) + list(STRESS.items()):
         with open(os.path.join(root, name + ".json"), "w") as f:
             json.dump(level(name, description), f, indent=1)
             f.write("\n")

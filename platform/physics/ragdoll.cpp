@@ -72,9 +72,14 @@ std::vector<RagdollBone> Ragdoll::humanoidBones() {
   };
 }
 
-void Ragdoll::onCreate() { build(); }
+// Built when first enabled: a ragdoll switched off in the scene (people who never fall) costs
+// no bodies at all until something switches it on.
+void Ragdoll::onEnable() {
+  if (!built_) build();
+}
 
 void Ragdoll::build() {
+  built_ = true;
   if (bones_.empty()) bones_ = humanoidBones();
   if (!(totalMass_ > 0)) totalMass_ = 20.0f;
   float shares = 0;

@@ -63,10 +63,11 @@ class Ragdoll : public Component {
   float totalMass() const { return totalMass_; }
 
  protected:
-  void onCreate() override;
+  void onEnable() override;
 
  private:
   void build();
+  bool built_ = false;
   float totalMass_ = 20.0f;  // [Limit: > 0] [Units: kg]
   bool live_ = false;        // the state it starts in
   std::vector<RagdollBone> bones_;

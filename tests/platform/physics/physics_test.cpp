@@ -472,7 +472,14 @@ TEST_F(Physics, RagdollMadeLiveWithAForwardVelocityTumblesForward) {
     auto& lowerLeg = add(upperLeg, ("Shin" + s).c_str(), {side * 0.1f, 0.5f, 0});
     add(lowerLeg, ("Foot" + s).c_str(), {side * 0.1f, 0.05f, 0});
   }
+  // A ragdoll made switched off (people who never fall) has no bodies until it is switched on.
+  character.setActive(false);
   auto& ragdoll = character.addComponent<platform::Ragdoll>();
+  ragdoll.setEnabled(false);
+  character.setActive(true);
+  EXPECT_TRUE(ragdoll.bodies().empty());
+  EXPECT_TRUE(character.getComponentsInChildren<platform::RigidBody>().empty());
+  ragdoll.setEnabled(true);
   ASSERT_EQ(ragdoll.bodies().size(), 11u);
   EXPECT_FALSE(ragdoll.isLive());
   for (auto* b : ragdoll.bodies()) {
