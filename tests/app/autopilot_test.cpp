@@ -8,6 +8,8 @@
 
 #include "app/components.h"
 #include "game/main_character.h"
+#include "kit/core/level_loading.h"
+#include "kit/effects/pools.h"
 #include "kit/core/save_manager.h"
 #include "platform/io/data_folder.h"
 #include "runner/spline_follower.h"
@@ -59,6 +61,32 @@ TEST_F(AutopilotTest, ItWeavesAcrossTheStripWithAFingersDrags) {
   EXPECT_GT(most, 1.0f) << "and to the right";
   EXPECT_GT(least, -3.8f) << "within the strip";
   EXPECT_LT(most, 3.8f);
+}
+
+// Effects of the stealth game come from the level's pools: a sparkle where a chest is picked up,
+// a burst where an officer's leap lands its hit.
+TEST_F(AutopilotTest, PickupsAndHitsPlayTheirEffects) {
+  struct Case {
+    int level;
+    bool autopilot;
+    const char* tag;
+  } cases[] = {{1, true, "PickupSparkle"}, {2, false, "HitBurst"}};
+  for (const Case& c : cases) {
+    kit::Loader::levelOverride = c.level;
+    ASSERT_FALSE(engine().scenes().loadBuildList(engine().assetsRoot() / "build.json"));
+    ASSERT_FALSE(engine().scenes().loadNow("Game", platform::LoadMode::Single));
+    platform::Input::setSource(c.autopilot ? std::make_shared<app::Autopilot>() : nullptr);
+    int played = 0;
+    for (int frame = 0; frame < 60 * 40 && played == 0; ++frame) {
+      step();
+      kit::PoolManager* pools = kit::PoolManager::Instance();
+      if (!pools || !pools->poolDictionnary.count(c.tag)) continue;
+      for (const auto& copy : pools->poolDictionnary.at(c.tag))
+        if (copy && copy->activeSelf()) ++played;
+    }
+    EXPECT_GT(played, 0) << c.tag << " on level " << c.level;
+  }
+  kit::Loader::levelOverride.reset();
 }
 
 }  // namespace
