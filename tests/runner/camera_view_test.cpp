@@ -57,6 +57,7 @@ TEST_P(RunnerOnScreen, StaysInTheMiddleSeventyPercentOfTheWidth) {
 INSTANTIATE_TEST_SUITE_P(Levels, RunnerOnScreen,
                          testing::Values(Hold{1, -kStripHalf}, Hold{1, 0}, Hold{1, kStripHalf},
                                          Hold{1, 0, 8}, Hold{2, -kStripHalf}, Hold{2, 0},
-                                         Hold{2, kStripHalf}, Hold{2, 0, 8}));
+                                         Hold{2, kStripHalf}, Hold{2, 0, 8}, Hold{3, -kStripHalf},
+                                         Hold{3, 0}, Hold{3, kStripHalf}, Hold{3, 0, 8}));
 
 }  // namespace

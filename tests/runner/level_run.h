@@ -1,6 +1,8 @@
 // Slip Away tests. A real level of the game played headless with the runner held at a chosen
 // distance across the track, seen through the live camera on a portrait screen. Shared by the
-// camera tests (tests/runner) and the drawn views of the track (tests/runner/view).
+// camera tests (tests/runner) and the drawn views of the track (tests/runner/view). These measure
+// the track, its land and the cameras, not the stealth game: the officers leave the level when
+// the run starts (the crowds stay; they only slow a hidden runner).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include "app/components.h"
 #include "game/main_character.h"
+#include "game/police.h"
 #include "kit/characters/character_body.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
@@ -102,8 +105,10 @@ class LevelRun {
   }
   platform::Camera* camera() const { return platform::Camera::main(); }
 
-  // The start screen's tap.
+  // The start screen's tap. The officers are taken off the level first: a runner held on one
+  // line cannot dodge them, and a hit would end the run these tests measure.
   void start() {
+    for (game::PoliceNPC* officer : engine_->findAll<game::PoliceNPC>()) officer->node().setActive(false);
     if (runner::GameManager* gm = runner::GameManager::Instance()) gm->UIManager_NotifyClickStartGame();
   }
 
