@@ -22,7 +22,8 @@ class SplineScatter : public platform::Component {
   float maxOffset = 18;       // [Units: wu] [Limit: >= minOffset]
   float minScale = 0.8f;      // [Limit: > 0]
   float maxScale = 1.25f;     // [Limit: >= minScale]
-  float sink = 0.1f;          // [Units: wu] pushed into the ground so that slopes show no gap
+  float sink = 0.15f;         // [Units: wu] under the cross section's height, so that slopes show
+                              // no gap (the land round a road lies up to 0.08 under it)
   float fromPercent = 0;      // [Limit: 0..1] the stretch of track to decorate
   float toPercent = 1;        // [Limit: 0..1]
   bool bothSides = true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/core/log.h"
 
@@ -18,17 +19,55 @@ float smoothstep(float from, float to, float x) {
   return t * t * (3 - 2 * t);
 }
 
-// Grid lines over [lo, hi] every `cell` (or a little less, to fit), then outward with each gap
-// `growth` times the last until `margin` beyond.
-std::vector<float> gridLines(float lo, float hi, float cell, float growth, float margin) {
-  std::vector<float> lines;
+// A stretch of one axis of the grid where its lines must lie no farther apart than `size`.
+struct Fine {
+  float from, to, size;
+};
+
+// The largest spacings of the x and z lines for which no edge or diagonal of a cell reaches
+// farther than `reach` along the unit direction (fx, fz) in plan, the reach of an edge (hx, hz)
+// being |fx hx + fz hz|; `cell` (no finer lines) for an axis that the direction barely crosses.
+std::pair<float, float> spacingsFor(float fx, float fz, float cell, float reach) {
+  fx = std::fabs(fx), fz = std::fabs(fz);
+  const bool xFree = fx * cell <= 0.25f * reach, zFree = fz * cell <= 0.25f * reach;
+  auto spacing = [&](float along, float other, bool free, bool otherFree) {
+    if (free) return cell;
+    return std::min(cell, otherFree ? (reach - other * cell) / along : reach / (fx + fz));
+  };
+  return {spacing(fx, fz, xFree, zFree), spacing(fz, fx, zFree, xFree)};
+}
+
+// Grid lines over [lo, hi] every `cell` (or a little less, to fit), closer where a fine stretch
+// asks for it, then outward with each gap `growth` times the last until `margin` beyond.
+std::vector<float> gridLines(float lo, float hi, float cell, float growth, float margin,
+                             const std::vector<Fine>& fine) {
   const int cells = std::max(1, static_cast<int>(std::ceil((hi - lo) / cell)));
   const float even = (hi - lo) / static_cast<float>(cells);
+  // The largest gap allowed anywhere in [a, b].
+  auto gapOver = [&](float a, float b) {
+    float gap = even;
+    for (const Fine& f : fine)
+      if (f.to >= a && f.from <= b) gap = std::min(gap, f.size);
+    return gap;
+  };
+  std::vector<float> inner{lo};
+  while (hi - inner.back() > 1e-4f) {
+    const float x = inner.back();
+    const float gap = gapOver(x, x + gapOver(x, x + even));
+    if (hi - x <= gap * 1.5f) {
+      // The last one or two gaps share what is left, none of them much smaller than the rest.
+      if (hi - x > gap) inner.push_back(x + (hi - x) * 0.5f);
+      inner.push_back(hi);
+      break;
+    }
+    inner.push_back(x + gap);
+  }
   std::vector<float> outward;
   for (float gap = even * growth, reach = gap; reach < margin + gap; gap *= growth, reach += gap)
     outward.push_back(std::min(reach, margin));
+  std::vector<float> lines;
   for (auto it = outward.rbegin(); it != outward.rend(); ++it) lines.push_back(lo - *it);
-  for (int i = 0; i <= cells; ++i) lines.push_back(lo + even * static_cast<float>(i));
+  lines.insert(lines.end(), inner.begin(), inner.end());
   for (float reach : outward) lines.push_back(hi + reach);
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   return lines;
@@ -126,10 +165,17 @@ platform::MeshData TerrainGrid::mesh() const {
 
 namespace {
 
+// [Units: wu] Round each end of the centre line the grid's cells reach no farther than
+// kEndGap along it, and the land past the end starts to rise kEndGap beyond it, so that no cell
+// under the end of the road rises with it.
+constexpr float kEndCell = 1;
+constexpr float kEndGap = 1.5f * kEndCell;
+
 // The centre line in plan, as segments with their heights, and how sharply it turns at each.
 class Centreline {
  public:
-  explicit Centreline(const std::vector<platform::Vec3>& path) {
+  // `lead`: how far before each end of the path the land beside it may start to rise.
+  Centreline(const std::vector<platform::Vec3>& path, float lead) : lead_(std::max(lead, 0.0f)) {
     for (std::size_t k = 0; k + 1 < path.size(); ++k) {
       const platform::Vec2 a(path[k].x, path[k].z), b(path[k + 1].x, path[k + 1].z);
       segments_.push_back({a, b - a, std::max(glm::dot(b - a, b - a), 1e-12f), path[k].y,
@@ -147,6 +193,9 @@ class Centreline {
     }
     distance_.resize(segments_.size());
     height_.resize(segments_.size());
+    const Segment &first = segments_.front(), &last = segments_.back();
+    ends_[0] = {first.a, -first.ab / std::sqrt(first.lengthSquared)};
+    ends_[1] = {last.a + last.ab, last.ab / std::sqrt(last.lengthSquared)};
   }
 
   // The height of the land at `v`.
@@ -188,11 +237,73 @@ class Centreline {
                                  1 - smoothstep(0, 4, rival - nearest),
                                  smoothstep(t.bendShare, t.bendShare + 0.25f, inside)});
     float h = exact + (sum / weights - exact) * soft;
-    h -= t.sinkDepth * (1 - smoothstep(t.sinkWidth, t.sinkWidth + 1, nearest));
+    // Lowered under the road and kerbs, and out to a cell's diagonal beyond them: the drawn
+    // land is flat across each cell, and a corner of a cell under the road's edge that rose out
+    // of the sink would lift the land under the road with it.
+    const float sunk = t.sinkWidth + std::max(t.cell, 0.25f) * std::sqrt(2.0f);
+    h -= t.sinkDepth * (1 - smoothstep(sunk, sunk + 1, nearest));
     h += t.valleySlope * std::max(0.0f, nearest - t.exactWidth - t.blendWidth);
     // Hills, a third higher or lower here and there so that the skyline is not one level.
     const float swell = std::sin(v.x * 0.043f + 1.3f) * std::sin(v.y * 0.031f + 0.4f);
-    return h + t.hillHeight * smoothstep(t.hillFrom, t.hillTo, nearest) * (1 + swell / 3);
+    float hill = smoothstep(t.hillFrom, t.hillTo, nearest) * (1 + swell / 3);
+    // Past an end, where that end is the nearest part of the track, the land bends up into a
+    // slope of `endRise` and eases towards the hills' height: on the road's line from kEndGap
+    // beyond its end, and to the sides (a cell's width clear of the road) from up to `lead`
+    // before it, so that the valley closes round the end of the road.
+    float past = 0;
+    for (const End& e : ends_) {
+      const platform::Vec2 d = v - e.at;
+      const float beyond = glm::dot(d, e.outward);
+      const float aside = std::fabs(e.outward.x * d.y - e.outward.y * d.x);
+      const float clear = t.sinkWidth + std::max(t.cell, 0.25f) * std::sqrt(2.0f);
+      // Eased in over four times the lead, so that the slope grows by less than a tenth.
+      const float from =
+          -kEndGap + (lead_ + kEndGap) * smoothstep(clear, clear + 4 * (lead_ + kEndGap), aside);
+      const float endIsNearest = 1 - smoothstep(0, 10, glm::length(d) - nearest);
+      if (beyond + from > 0) past = std::max(past, (beyond + from) * endIsNearest);
+    }
+    if (past > 0 && t.hillHeight > 0) {
+      const float ease = std::max(t.endEase, 1e-3f);
+      const float ramp = t.endRise * (past < ease ? past * past / (2 * ease) : past - ease / 2);
+      const float rise = 1 - std::exp(-ramp / t.hillHeight);
+      hill = std::max(hill, rise * (1 + swell / 3 * rise));
+    }
+    return h + t.hillHeight * hill;
+  }
+
+  // Where the track's height bends (over a crest, into a dip), a flat cell of the grid strays
+  // from it by about the change of slope a unit times the cell's size squared over eight: the
+  // stretches of each axis that need closer lines to keep that under the shape's tolerance, and
+  // those round the ends of the road.
+  void fineStretches(const TerrainShape& t, std::vector<Fine>& xs, std::vector<Fine>& zs) const {
+    const float cell = std::max(t.cell, 0.25f), tolerance = std::max(t.sagTolerance, 1e-3f);
+    const float finest = std::clamp(t.minCell, 0.05f, cell);
+    auto add = [&](platform::Vec2 lo, platform::Vec2 hi, platform::Vec2 f, float reach) {
+      const auto [hx, hz] = spacingsFor(f.x, f.y, cell, reach);
+      if (hx < cell) xs.push_back({lo.x, hi.x, std::max(hx, finest)});
+      if (hz < cell) zs.push_back({lo.y, hi.y, std::max(hz, finest)});
+    };
+    // Round each end of the road, cells that reach no farther past it than the rise begins.
+    for (const End& e : ends_) {
+      const platform::Vec2 r(t.sinkWidth + 2 * kEndCell);
+      add(e.at - r, e.at + r, e.outward, kEndGap);
+    }
+    for (std::size_t k = 0; k + 1 < segments_.size(); ++k) {
+      const Segment &s0 = segments_[k], &s1 = segments_[k + 1];
+      const float l0 = std::sqrt(s0.lengthSquared), l1 = std::sqrt(s1.lengthSquared);
+      if (l0 < 1e-3f || l1 < 1e-3f) continue;
+      const float bend = std::fabs(s1.dy / l1 - s0.dy / l0) / (0.5f * (l0 + l1));
+      if (bend * cell * cell <= 8 * tolerance) continue;
+      // The track's height changes along its heading: an edge of a cell strays from it by
+      // about the change of slope times the square of the edge's reach along the heading.
+      const platform::Vec2 heading = s0.ab / l0 + s1.ab / l1;
+      if (glm::dot(heading, heading) < 1e-6f) continue;
+      const platform::Vec2 a = s0.a, b = s1.a + s1.ab, f = glm::normalize(heading);
+      // The land keeps the cross section's height out to `exactWidth` either side.
+      const platform::Vec2 across = platform::Vec2(std::fabs(f.y), std::fabs(f.x)) * t.exactWidth;
+      add(glm::min(a, b) - across, glm::max(a, b) + across, f,
+          std::max(std::sqrt(8 * tolerance / bend), finest));
+    }
   }
 
  private:
@@ -200,7 +311,12 @@ class Centreline {
     platform::Vec2 a, ab;
     float lengthSquared, ya, dy;
   };
+  struct End {
+    platform::Vec2 at, outward;  // an end of the centre line, and the way away from the track
+  };
   std::vector<Segment> segments_;
+  End ends_[2];
+  float lead_;
   std::vector<float> bend_;
   std::vector<float> distance_, height_;  // scratch for one point
 };
@@ -218,10 +334,13 @@ TerrainGrid TrackGround::Terrain() const {
   const float near = t.exactWidth + t.blendWidth + 2 * t.cell;
   const float cellSize = std::max(t.cell, 0.25f), growth = std::max(t.growth, 1.0f);
   const float outward = std::max(t.margin - near, cellSize);
-  grid.xs = gridLines(lo.x - near, hi.x + near, cellSize, growth, outward);
-  grid.zs = gridLines(lo.z - near, hi.z + near, cellSize, growth, outward);
+  // The land beside a run-off holds no scenery: it may rise from half way along it.
+  Centreline centre(path, 0.5f * extendEnds);
+  std::vector<Fine> fineX, fineZ;
+  centre.fineStretches(t, fineX, fineZ);
+  grid.xs = gridLines(lo.x - near, hi.x + near, cellSize, growth, outward, fineX);
+  grid.zs = gridLines(lo.z - near, hi.z + near, cellSize, growth, outward, fineZ);
   grid.heights.resize(grid.xs.size() * grid.zs.size());
-  Centreline centre(path);
   for (std::size_t j = 0; j < grid.zs.size(); ++j)
     for (std::size_t i = 0; i < grid.xs.size(); ++i)
       grid.heights[j * grid.xs.size() + i] = centre.landAt({grid.xs[i], grid.zs[j]}, t);

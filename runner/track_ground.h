@@ -22,7 +22,12 @@ namespace runner {
 // depth). Where that height is not one height (towards the centre of a bend, where the cross
 // sections meet, or between two stretches of track that pass close) and farther out, it eases
 // into a smooth average of the track's height; the valley's sides rise, and hills all round, so
-// that no camera on the track sees an edge of the world.
+// that no camera on the track sees an edge of the world. Just past either end of the road, and
+// beside the second half of its run-off, the land rises steeply and closes the valley, so that
+// a camera looking down a long straight sees hills at its end within the far clip, not land
+// running on flat beyond it. The grid is finer where the track's slope changes quickly (over a
+// crest, into a dip), where a plane through a coarse cell's corners would cut into the road or
+// sag away from it, and round the ends of the road.
 struct TerrainShape {
   float margin = 220;        // [Units: wu] [Limit: > 0] land beyond the track's bounds on every side
   float cell = 2.5f;         // [Units: wu] [Limit: > 0] grid spacing near the track
@@ -30,12 +35,18 @@ struct TerrainShape {
   float exactWidth = 22;     // [Units: wu] from the centre line: the cross section's height
   float bendShare = 0.6f;    // [Limit: 0..1] and inside a bend, out to this share of its radius
   float blendWidth = 10;     // [Units: wu] [Limit: > 0] beyond exactWidth, into the smooth height
-  float sinkWidth = 4.75f;   // [Units: wu] from the centre line: lowered under the road and kerbs
+  float sinkWidth = 4.75f;   // [Units: wu] from the centre line: the road and kerbs, lowered under
+                             // them and a cell beyond
   float sinkDepth = 0.08f;   // [Units: wu] [Limit: >= 0]
   float hillFrom = 40;       // [Units: wu] from the centre line, where the hills start
   float hillTo = 140;        // [Units: wu] [Limit: > hillFrom] where they are at their height
   float hillHeight = 30;     // [Units: wu] above the smooth height, give or take a third
   float valleySlope = 0.1f;  // [Limit: >= 0] rise of the land beyond the blend, as it goes out
+  float endRise = 0.7f;      // [Limit: >= 0] slope of the land just past the ends of the track
+  float endEase = 3;         // [Units: wu] [Limit: > 0] past the ends, over which it bends up into it
+  float sagTolerance = 0.02f;  // [Units: wu] [Limit: > 0] how far the drawn land may stray from the
+                               // track's height between grid lines where the track's slope changes
+  float minCell = 0.5f;      // [Units: wu] [Limit: > 0] the finest grid spacing that that takes
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
@@ -50,7 +61,11 @@ struct TerrainShape {
         .add("hillFrom", &T::hillFrom)
         .add("hillTo", &T::hillTo)
         .add("hillHeight", &T::hillHeight)
-        .add("valleySlope", &T::valleySlope);
+        .add("valleySlope", &T::valleySlope)
+        .add("endRise", &T::endRise)
+        .add("endEase", &T::endEase)
+        .add("sagTolerance", &T::sagTolerance)
+        .add("minCell", &T::minCell);
   }
 };
 

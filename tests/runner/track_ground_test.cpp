@@ -1,5 +1,10 @@
-// Slip Away tests. The track ground follows the spline: the runner stands where the curve is.
+// Slip Away tests. The track ground follows the spline: the runner stands where the curve is,
+// and the land lies just under the road whichever way the track runs across its grid.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "platform/physics/physics_world.h"
 #include "platform/physics/register.h"
@@ -56,6 +61,86 @@ TEST_F(Track, TheColliderLiesAlongTheCurveAndItsRunOffs) {
   platform::RayHit runOff;
   EXPECT_TRUE(world.raycast(end.position + end.forward * 8.0f + platform::Vec3(0, 10, 0), {0, -1, 0}, 20, runOff));
 }
+
+// The land under a road over a steep hump (up 7, then down 5 in 10 units, as steep as any
+// level's drop) and round a gentle bend, for tracks heading every way across the land's grid.
+struct LandCase {
+  float heading;  // [Units: degrees] of the track, from +z towards +x
+  float bend;     // [Units: wu] sideways swing of the track's middle
+};
+
+void PrintTo(const LandCase& c, std::ostream* os) { *os << "heading " << c.heading << " bend " << c.bend; }
+
+class TrackLand : public Track, public testing::WithParamInterface<LandCase> {};
+
+TEST_P(TrackLand, LiesJustUnderTheRoadOverCrestsAndDipsAndRisesPastTheEnds) {
+  const LandCase c = GetParam();
+  const float a = glm::radians(c.heading);
+  auto turned = [&](platform::Vec3 p) {
+    return platform::Vec3(p.x * std::cos(a) + p.z * std::sin(a), p.y, -p.x * std::sin(a) + p.z * std::cos(a));
+  };
+  std::vector<platform::Vec3> points;
+  for (platform::Vec3 p : std::vector<platform::Vec3>{{0, 0, 0}, {0, 0, 40}, {0.5f, 5, 60}, {1, 7, 70},
+                                                      {1, 7, 76}, {1, 2, 86}, {0.5f, 0, 110}, {0, 0, 140}}) {
+    p.x *= c.bend;
+    points.push_back(turned(p));
+  }
+  auto& scene = engine().scenes().createScene("Track");
+  auto& track = scene.createNode("Track");
+  auto& spline = track.addComponent<platform::SplineComponent>();
+  spline.setControlPoints(points);
+  // As the level tool lays them: the road 0.03 over the cross section, the land 0.08 under it.
+  auto& roadNode = track.createChild("Road");
+  auto& road = roadNode.addComponent<platform::TrackRibbon>();
+  road.ribbon.width = 9;
+  road.ribbon.lift = 0.03f;
+  road.ribbon.thickness = 0;
+  auto& laying = roadNode.addComponent<runner::TrackGround>();
+  laying.spline = &spline;
+  laying.width = 9;
+  laying.extendEnds = 30;
+  laying.ribbons = {&road};
+  auto& groundNode = track.createChild("Ground");
+  auto& land = groundNode.addComponent<platform::MeshRenderer>();
+  auto& ground = groundNode.addComponent<runner::TrackGround>();
+  ground.spline = &spline;
+  ground.width = 44;
+  ground.extendEnds = 30;
+  ground.terrain = &land;
+  ground.terrainShape.sinkWidth = 4.75f;
+  ground.terrainShape.sinkDepth = 0.08f;
+  step();
+  const runner::TerrainGrid grid = ground.Terrain();
+  const platform::MeshData& m = *road.mesh();
+  ASSERT_GT(m.indices.size(), 300u);
+  float lowest = 1e9f, highest = -1e9f;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const platform::Vec3 p0 = m.positions[m.indices[t]], p1 = m.positions[m.indices[t + 1]],
+                         p2 = m.positions[m.indices[t + 2]];
+    for (const platform::Vec3 p : {p0, p1, p2, (p0 + p1 + p2) / 3.0f, (p0 + p1) * 0.5f}) {
+      const float gap = p.y - grid.heightAt(p.x, p.z);
+      lowest = std::min(lowest, gap), highest = std::max(highest, gap);
+    }
+  }
+  std::printf("heading %.0f bend %.0f: the road from %.3f to %.3f over the land\n", c.heading,
+              c.bend, lowest, highest);
+  EXPECT_GT(lowest, 0.03f) << "the land comes up to the road";
+  EXPECT_LT(highest, 0.2f) << "the road floats over the land";
+  // 12 units past each end of the road (which runs on 30 past the track's), the land has risen
+  // 4: a camera looking down the track sees a hill there, not the land running on flat.
+  const platform::Spline& curve = spline.spline();
+  for (double end : {0.0, 1.0}) {
+    const platform::SplineSample s = curve.evaluate(end);
+    const platform::Vec3 out = platform::normalizeSafe({s.forward.x, 0, s.forward.z}) * (end > 0 ? 1.0f : -1.0f);
+    const platform::Vec3 beyond = s.position + out * (30 + 12.0f);
+    EXPECT_GT(grid.heightAt(beyond.x, beyond.z), s.position.y + 4) << "past the end at " << end;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, TrackLand,
+                         testing::Values(LandCase{0, 0}, LandCase{30, 0}, LandCase{45, 0},
+                                         LandCase{90, 0}, LandCase{200, 0}, LandCase{0, 6},
+                                         LandCase{60, -6}));
 
 }  // namespace
 
@@ -128,16 +213,22 @@ TEST_P(LevelGround, TheLandLiesJustUnderTheRoadAndKerbsAlongTheWholeTrack) {
   // with it, where the two would fight for depth), and not far above it (no gap).
   const platform::MeshData& m = *road->mesh();
   float lowest = 1e9f, highest = -1e9f;
+  Vec3 lowestAt{0}, highestAt{0};
   for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
     const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
                c = m.positions[m.indices[t + 2]];
     for (const Vec3 p : {a, b, c, (a + b + c) / 3.0f, (a + b) * 0.5f}) {
       const float gap = p.y - land.heightAt(p.x, p.z);
-      lowest = std::min(lowest, gap), highest = std::max(highest, gap);
+      if (gap < lowest) lowest = gap, lowestAt = p;
+      if (gap > highest) highest = gap, highestAt = p;
     }
   }
-  EXPECT_GT(lowest, 0.03f) << "the land comes up to the road";
-  EXPECT_LT(highest, 0.2f) << "the road floats over the land";
+  std::printf("road: from %.3f (at z %.1f) to %.3f (at z %.1f) over the land\n", lowest,
+              lowestAt.z, highest, highestAt.z);
+  EXPECT_GT(lowest, 0.03f) << "the land comes up to the road at " << lowestAt.x << " " << lowestAt.y
+                           << " " << lowestAt.z;
+  EXPECT_LT(highest, 0.2f) << "the road floats over the land at " << highestAt.x << " "
+                           << highestAt.y << " " << highestAt.z;
   // The kerb stones reach down into the land at both their sides.
   for (const platform::TrackRibbon* r : ribbons) {
     if (r == road) continue;
@@ -159,6 +250,7 @@ TEST_P(LevelGround, TheLandHasNoFoldAndNoEdgeInSightOfTheTrack) {
     steepest = std::max(steepest, std::sqrt(n.x * n.x + n.z * n.z) / n.y);
   }
   EXPECT_LT(steepest, 1.0f) << "a cliff in the land";
+  std::printf("land: %zu by %zu heights, steepest slope %.2f\n", land.xs.size(), land.zs.size(), steepest);
   // From eyes where the start, running and death cameras are over the track, every ray that
   // points below the horizon, in any direction, meets the land before the far clip. The start
   // and running views reach up to the horizon; the death view looks steeply down.
@@ -190,15 +282,19 @@ TEST_P(LevelGround, TheLandHasNoFoldAndNoEdgeInSightOfTheTrack) {
               met = q.y <= land.heightAt(q.x, q.z) && q.x > land.xs.front() && q.x < land.xs.back() &&
                     q.z > land.zs.front() && q.z < land.zs.back();
             }
-            if (!met && ++misses < 5)
+            if (!met && ++misses < 5) {
+              const Vec3 end = from + ray * far;
               ADD_FAILURE() << "a ray from " << from.x << " " << from.y << " " << from.z
-                            << " heading " << a << " down " << down << " meets no land";
+                            << " heading " << a << " down " << down << " meets no land: at the far clip ("
+                            << end.x << " " << end.z << ") it is " << end.y - land.heightAt(end.x, end.z)
+                            << " over it";
+            }
           }
       }
   EXPECT_EQ(misses, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelGround, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelGround, testing::Values(1, 2, 3));
 
 }  // namespace
 
@@ -228,7 +324,8 @@ TEST_P(LevelGround, SceneryStandsUprightOnTheLandOffTheRoad) {
         << prop->path() << " stands on the road or its kerb";
     const float above = at.y - land.heightAt(at.x, at.z);
     deepest = std::min(deepest, above), highest = std::max(highest, above);
-    EXPECT_LE(above, 0.0f) << prop->path() << " floats over the land";
+    EXPECT_LE(above, 0.0f) << prop->path() << " floats over the land at " << at.x << " " << at.y
+                           << " " << at.z;
     EXPECT_GT(above, -0.6f) << prop->path() << " is buried";
     // A house on a slope stands on a plinth that reaches into the land at all its corners.
     if (platform::SceneNode* plinth = prop->find("Plinth")) {
