@@ -1,7 +1,8 @@
-// Slip Away tests. The real levels drawn offscreen at their bends, crests and drops, from the
-// start, running and death cameras: no sky shows below the horizon (an edge of the world) and no
-// outline of the ground shows through the road (a seam). With SLIPAWAY_VIEW_SHOTS=DIR in the
-// environment the frames are also written there as PNGs, to look at.
+// Slip Away tests. The real levels drawn offscreen as the run begins and at their bends, crests
+// and drops, from the start, running and death cameras: no sky shows below the horizon (an edge
+// of the world) and no outline of the ground shows through the road (a seam). With
+// SLIPAWAY_VIEW_SHOTS=DIR in the environment the frames are also written there as PNGs, to look
+// at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,7 +65,9 @@ Faults inspect(const platform::FrameCapture& f, const platform::Camera& camera,
                                     : mix(bottom, middle, v * 2);
     for (int x = 0; x < f.width; ++x) {
       const Rgb8 c = at(f, x, y);
-      if (near(c, skyHere, 4)) {
+      // The sky is drawn to within a unit of its gradient; a sunlit kerb at the bottom of the
+      // frame comes within 3 or 4 of the gradient's warm end.
+      if (near(c, skyHere, 2)) {
         const platform::Vec2 screen(static_cast<float>(x) + 0.5f,
                                     static_cast<float>(f.height - y) - 0.5f);
         if (camera.screenPointToRay(screen).direction.y < -0.01f) ++faults.edge;
@@ -163,6 +166,10 @@ TEST_P(TrackView, NoEdgeOfTheWorldAndNoSeamsFromAnyCamera) {
     camera->priority = priority;
   }
   run.start();
+  // The running view as the run begins, down the whole length of the track to the land past
+  // its end.
+  for (int i = 0; i < 90; ++i) run.frame(0.0f);
+  look(run, "run");
   const float length = run.track()->length();
   std::vector<double> spots = featuresOf(*run.track());
   std::sort(spots.begin(), spots.end());
@@ -183,6 +190,6 @@ TEST_P(TrackView, NoEdgeOfTheWorldAndNoSeamsFromAnyCamera) {
   look(run, "death");
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TrackView, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Levels, TrackView, testing::Values(1, 2, 3));
 
 }  // namespace
