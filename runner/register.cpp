@@ -1,6 +1,8 @@
 // Slip Away. Runner layer registration.
 #include "runner/register.h"
 
+#include "runner/animation_hooks.h"
+#include "runner/faces.h"
 #include "runner/game_manager.h"
 #include "runner/level_manager.h"
 #include "runner/locomotion.h"
@@ -19,6 +21,11 @@ void registerRunnerComponents(platform::ComponentRegistry& registry) {
   registry.add<MainFollowTarget>("MainFollowTarget");
 
   registry.add<TrackGround>("TrackGround");
+
+  registry.add<CharacterFaces>("CharacterFaces");
+  registry.add<CharacterAnimatorCallbacks>("CharacterAnimatorCallbacks");
+  registry.add<AnimatorRandomStart>("AnimatorRandomStart");
+  registerAnimationHooks();
 }
 
 }  // namespace runner
