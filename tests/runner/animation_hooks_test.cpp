@@ -115,7 +115,7 @@ TEST_F(Hooks, EnteringPutsTheModelBackWhereItWasCreatedUnturned) {
   a.addStateHook<kit::DisableRootMotionOnEnter>("Picked");
   step();
   n.setLocalPosition({3, 0.5f, 7});  // carried off by root motion, turned
-  n.setLocalRotation(angleAxis(glm::radians(40.0f), axis::up));
+  n.setLocalRotation(angleAxis(40.0f, axis::up));
   a.setRootMotion(true);
   a.setBool("Go", true);
   step();
