@@ -42,7 +42,7 @@ TrackPlace placeOnTrack(const platform::SplineComponent& spline, const platform:
 
 }  // namespace
 
-float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float along, float lateral,
+float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float along,
                                float halfWidth) const {
   runner::LevelManager* level = runner::LevelManager::Instance();
   const platform::SplineComponent* spline = level ? level->LevelSpline() : nullptr;
@@ -126,7 +126,6 @@ float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float alo
   if (best) return std::clamp(bestAt.lateral, -edge, edge);
 
   // 3. Nothing to do: weave about the centre line.
-  (void)lateral;
   return weave;
 }
 
@@ -149,7 +148,7 @@ void Autopilot::poll(platform::InputFrame& frame, float realTime) {
   const platform::SplineComponent* spline = level ? level->LevelSpline() : nullptr;
   const float along = spline ? placeOnTrack(*spline, position).along : 0;
   const float wanted =
-      wantedLateral(*run, along, lateral, follower->SplineWidthMovingSpace() * 0.5f);
+      wantedLateral(*run, along, follower->SplineWidthMovingSpace() * 0.5f);
   // The sideways speed that brings it there, and the drag that asks for it: a frame's drag of
   // dx pixels steers currentSpeed x sideSpeed x dx x sensitivity / 100 x kSwipeFrame units.
   const float sideSpeed = std::clamp((wanted - lateral) * gain, -maxSideSpeed, maxSideSpeed);

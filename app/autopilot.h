@@ -33,8 +33,7 @@ class Autopilot : public platform::InputSource {
 
  private:
   // Where the runner should be across the track now, from the rules above.
-  float wantedLateral(const runner::CharacterLocomotion& run, float along, float lateral,
-                      float halfWidth) const;
+  float wantedLateral(const runner::CharacterLocomotion& run, float along, float halfWidth) const;
   // The finger: down while steering, lifted and put back in the middle near the screen's edge.
   platform::TouchTracker tracker_;
   bool down_ = false;
