@@ -130,5 +130,44 @@ TEST_F(StealthView, CrowdsOfficersAndTreasuresReadAtAGlance) {
   EXPECT_GT(pixelsLike(hidden, crowd->CrowdColor()), area / 300);
 }
 
+// The runner carries a chest past the officer: he leaps at it, the hit throws the chest off,
+// tumbling. A frame of each, taken by the chase camera's side.
+TEST_F(StealthView, TheLeapFliesAndTheHitThrowsTheTopChestOff) {
+  game::PoliceNPC* officer = find<game::PoliceNPC>("Officer");
+  ASSERT_NE(officer, nullptr);
+  platform::SceneNode& chest =
+      *engine().instantiate("prefabs/treasure.json", {0, 0, -3}, platform::identity());
+  step();
+  auto* treasure = chest.getComponent<game::Treasure>();
+  platform::ComponentEvents::triggerEnter(*treasure,
+                                          *chara->Body()->node().getComponent<platform::Collider>());
+  ASSERT_EQ(stack().Count(), 1);
+  startGame();
+  bool sawLeap = false, sawThrow = false;
+  for (int frame = 0; frame < 60 * 6 && !(sawLeap && sawThrow); ++frame) {
+    step();
+    const Vec3 body = officer->Body()->node().position();
+    const Vec3 runner = chara->Position();
+    look(runner + Vec3(5.5f, 3.0f, -2.5f), (runner + body) * 0.5f + Vec3(0, 0.8f, 0));
+    if (!sawLeap && !officer->Agent()->enabled() && body.y > 0.35f) {
+      sawLeap = true;
+      step();
+      const platform::FrameCapture leap = shot("stealth_leap");
+      EXPECT_GT(pixelsLike(leap, material("PoliceUniform")), leap.width * leap.height / 1500)
+          << "the officer in the air, in view";
+    }
+    if (!sawThrow && treasure->IsEjected() && chest.position().y > runner.y + 1.0f) {
+      sawThrow = true;
+      const platform::FrameCapture thrown = shot("stealth_thrown");
+      EXPECT_GT(pixelsLike(thrown, material("TreasureGold")), thrown.width * thrown.height / 5000)
+          << "the chest flying off, in view";
+    }
+  }
+  EXPECT_TRUE(sawLeap) << "the officer leapt off the ground";
+  EXPECT_TRUE(sawThrow) << "the hit threw the chest up";
+  EXPECT_EQ(chara->HitCount(), 1);
+  EXPECT_FALSE(chara->IsDead) << "the chest was a life";
+}
+
 }  // namespace
 }  // namespace stealth
