@@ -27,6 +27,9 @@ std::optional<std::string> SceneManager::loadBuildList(const std::filesystem::pa
              n.dump();
     names.push_back(n.get<std::string>());
   }
+  // The first scene is the one the game opens.
+  if (names.empty())
+    return file.string() + ": the list \"scenes\" is empty; it needs the game scene first";
   buildList_ = std::move(names);
   return std::nullopt;
 }
@@ -152,7 +155,8 @@ const Json* SceneManager::content(const std::filesystem::path& file, std::string
     try {
       Json again = Json::parse(buffer.str(), nullptr, true, true);
       (void)again;
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+      // A syntax error, or a number too large for a double (an out-of-range error).
       error = file.string() + ": not valid JSON (" + e.what() + ")";
       return nullptr;
     }

@@ -236,3 +236,39 @@ TEST(Program, RunsAreDeterministic) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the game's content with one file replaced.
+std::filesystem::path contentWith(const testing_support::TempFolder& folder, const std::string& file,
+                                  const std::string& text) {
+  const auto root = folder.path() / "assets";
+  std::filesystem::copy(std::filesystem::path(SLIPAWAY_ASSETS_DIR), root,
+                        std::filesystem::copy_options::recursive);
+  std::ofstream(root / file, std::ios::trunc) << text;
+  return root;
+}
+
+// Content the game cannot use is refused with a message naming the file, never a crash.
+TEST(Program, UnusableContentIsRefusedNamingTheFile) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"build.json", R"({"scenes": []})", "build.json"},
+      {"scenes/Game.json", R"({"nodes": 1e400})", "Game.json"},
+      {"project.json", R"({"layers": [1e400]})", "project.json"},
+      {"build.json", R"({"scenes": ["Game", 1e999]})", "build.json"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder content, data;
+    const auto root = contentWith(content, c.file, c.text);
+    Outcome r = runInProcess({"--headless", "--seconds", "0.5", "--data-dir", data.path().string()},
+                             root);
+    EXPECT_EQ(r.code, 2) << c.file << ": " << c.text << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
