@@ -1,8 +1,10 @@
 // Slip Away. Scene loading: requests, batches, single and additive modes, validation.
 #include "platform/scene/scene_manager.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -135,6 +137,27 @@ Scene* SceneManager::activeScene() const {
   return loaded_.empty() ? nullptr : loaded_.front().get();
 }
 
+namespace {
+
+constexpr int kMaxNesting = 200;
+
+// How deep lists and objects nest, walked without recursion.
+int nestingDepth(const Json& root) {
+  int deepest = 0;
+  std::vector<std::pair<const Json*, int>> todo{{&root, 1}};
+  while (!todo.empty()) {
+    auto [j, depth] = todo.back();
+    todo.pop_back();
+    if (!j->is_structured()) continue;
+    deepest = std::max(deepest, depth);
+    if (deepest > kMaxNesting) return deepest;
+    for (const Json& child : *j) todo.push_back({&child, depth + 1});
+  }
+  return deepest;
+}
+
+}  // namespace
+
 std::filesystem::path SceneManager::scenePath(std::string_view name) const {
   return engine_.assetsRoot() / "scenes" / (std::string(name) + ".json");
 }
@@ -161,6 +184,11 @@ const Json* SceneManager::content(const std::filesystem::path& file, std::string
       return nullptr;
     }
     error = file.string() + ": not valid JSON";
+    return nullptr;
+  }
+  // Deeper nesting than any scene needs would overflow the stack of whatever walks it later.
+  if (nestingDepth(j) > kMaxNesting) {
+    error = file.string() + ": nested deeper than " + std::to_string(kMaxNesting) + " levels";
     return nullptr;
   }
   return &cache_.emplace(file, std::move(j)).first->second;

@@ -261,7 +261,11 @@ TEST(Program, UnusableContentIsRefusedNamingTheFile) {
       {"project.json", R"({"layers": [1e400]})", "project.json"},
       {"build.json", R"({"scenes": ["Game", 1e999]})", "build.json"},
   };
-  for (const Case& c : cases) {
+  // 60,000 lists deep used to overflow the stack.
+  const std::string deep = R"({"nodes": )" + std::string(60000, '[') + std::string(60000, ']') + "}";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"scenes/SCN_Level_1.json", deep.c_str(), "nested deeper than 200"});
+  for (const Case& c : all) {
     testing_support::TempFolder content, data;
     const auto root = contentWith(content, c.file, c.text);
     Outcome r = runInProcess({"--headless", "--seconds", "0.5", "--data-dir", data.path().string()},
