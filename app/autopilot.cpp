@@ -52,11 +52,12 @@ float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float alo
   if (!spline || !chara) return weave;
   platform::Engine& engine = platform::Engine::current();
   const float edge = halfWidth - 0.4f;
+  const auto officers = engine.findAll<game::PoliceNPC>();
 
   // 1. The nearest officer whose ring of sight lies ahead, or still around the runner.
   const game::PoliceNPC* danger = nullptr;
   TrackPlace dangerAt;
-  for (const game::PoliceNPC* officer : engine.findAll<game::PoliceNPC>()) {
+  for (const game::PoliceNPC* officer : officers) {
     const TrackPlace at = placeOnTrack(*spline, officer->Position());
     const float reach = officer->detectionRadius + sightMargin;
     if (at.along < along - reach || at.along > along + dangerAhead) continue;
@@ -106,7 +107,6 @@ float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float alo
   }
 
   // 2. The nearest treasure ahead that no officer's ring covers.
-  const auto officers = engine.findAll<game::PoliceNPC>();
   const game::Treasure* best = nullptr;
   TrackPlace bestAt;
   for (const game::Treasure* treasure : engine.findAll<game::Treasure>()) {
