@@ -18,7 +18,9 @@
 #include "kit/core/level_loading.h"
 #include "kit/core/register.h"
 #include "kit/effects/register.h"
+#include "kit/finish/register.h"
 #include "runner/register.h"
+#include "runner/screens/register.h"
 
 namespace app {
 
@@ -34,7 +36,9 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
   kit::registerKitCoreComponents(registry);
   kit::registerEffectsComponents(registry);
   kit::registerCharacterComponents(registry);
+  kit::registerFinishComponents(registry);
   runner::registerRunnerComponents(registry);
+  runner::registerScreenComponents(registry);
   game::registerGameLayerComponents(registry);
   decor::registerDecorComponents(registry);
 }

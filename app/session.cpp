@@ -17,6 +17,7 @@
 #include "app/autopilot.h"
 #include "app/components.h"
 #include "kit/core/level_loading.h"
+#include "kit/finish/finish_line.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -34,6 +35,8 @@ constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kDefaultHeadlessSeconds = 30.0;
 constexpr float kFirstShot = 0.5f;      // [Units: s] of game time
 constexpr float kShotInterval = 5.0f;   // [Units: s] between screenshots
+constexpr float kFinishShotInterval = 0.5f;  // [Units: s] while the finish show plays
+constexpr float kFinishShotSpan = 6.0f;      // [Units: s] of the show, from the slide's start
 
 // Loads the build list and checks every scene before anything runs.
 bool prepareContent(platform::Engine& engine, std::ostream& err) {
@@ -50,18 +53,29 @@ bool prepareContent(platform::Engine& engine, std::ostream& err) {
   return problems.empty();
 }
 
-// PNG frames at chosen moments: shortly after the start, then every few seconds of game time.
+// PNG frames at chosen moments: shortly after the start, then every few seconds of game time,
+// and every half second of the finish show (the slide, the confetti, the night).
 class Screenshots {
  public:
   Screenshots(platform::Renderer* renderer, std::filesystem::path folder)
       : renderer_(renderer), folder_(std::move(folder)) {}
   void afterFrame() {
-    if (!renderer_ || platform::Time::time() < next_) return;
+    if (!renderer_) return;
+    const float now = platform::Time::time();
+    const kit::FinishLine* finish = kit::FinishLine::Instance();
+    if (finish && finish->mainChara && !finishSeen_) {
+      finishSeen_ = true;
+      finishShot_ = now;
+      finishEnd_ = now + kFinishShotSpan;
+    }
+    if (!finish) finishSeen_ = false;  // the next level's show
+    const bool showShot = finishSeen_ && now >= finishShot_ && now <= finishEnd_;
+    if (now < next_ && !showShot) return;
     char name[64];
-    std::snprintf(name, sizeof name, "frame_%03d_%06.2fs.png", ++count_,
-                  static_cast<double>(platform::Time::time()));
+    std::snprintf(name, sizeof name, "frame_%03d_%06.2fs.png", ++count_, static_cast<double>(now));
     renderer_->screenshot(folder_ / name);
-    next_ = next_ == kFirstShot ? kShotInterval : next_ + kShotInterval;
+    if (showShot) finishShot_ += kFinishShotInterval;
+    while (next_ <= now) next_ = next_ == kFirstShot ? kShotInterval : next_ + kShotInterval;
   }
 
  private:
@@ -69,6 +83,8 @@ class Screenshots {
   std::filesystem::path folder_;
   float next_ = kFirstShot;
   int count_ = 0;
+  bool finishSeen_ = false;
+  float finishShot_ = 0, finishEnd_ = 0;
 };
 
 using Clock = std::chrono::steady_clock;

@@ -2,6 +2,7 @@
 #include "runner/register.h"
 
 #include "runner/animation_hooks.h"
+#include "runner/end_sequence.h"
 #include "runner/faces.h"
 #include "runner/game_manager.h"
 #include "runner/level_manager.h"
@@ -21,6 +22,8 @@ void registerRunnerComponents(platform::ComponentRegistry& registry) {
   registry.add<MainFollowTarget>("MainFollowTarget");
 
   registry.add<TrackGround>("TrackGround");
+
+  registry.add<CharacterEndSequence>("CharacterEndSequence");
 
   registry.add<CharacterFaces>("CharacterFaces");
   registry.add<CharacterAnimatorCallbacks>("CharacterAnimatorCallbacks");

@@ -74,6 +74,8 @@ CROWD_RUN = 200          # how far the people walk along z once the game starts
 KERB_WIDTH = 0.5
 GROUND_WIDTH = 44        # the collider strip
 RUN_OFF = 30
+FINISH_RUN_OUT = 50      # the straight, flat track after the finish arch: a 3 s slide at full
+                         # speed (24 units), the landing, and room for the end view
 ROAD_LIFT = 0.03         # above the track's cross section
 KERB_LIFT = 0.08
 KERB_DEPTH = 0.3         # kerb stones reach this far down, into the land under them
@@ -219,8 +221,27 @@ def water(name, pos, heading, width, length):
                                           "material": "Water", "static": True}]}]}
 
 
+def with_run_out(points):
+    """The track's control points and a straight, flat run-out after the last one, along the
+    last segment's heading: the finish arch stands where the run-out begins."""
+    (x0, _, z0), (x1, y1, z1) = points[-2], points[-1]
+    n = math.hypot(x1 - x0, z1 - z0) or 1
+    fx, fz = (x1 - x0) / n, (z1 - z0) / n
+    return points + [[round(x1 + fx * k, 3), y1, round(z1 + fz * k, 3)]
+                     for k in (FINISH_RUN_OUT / 2, FINISH_RUN_OUT)]
+
+
+def finish(d):
+    """The finish arch, two units into the run-out, facing down the track."""
+    along = TrackCurve(d["points"]).lengths[-1] + 2
+    pos, heading = TrackCurve(with_run_out(d["points"])).at(along)
+    return [{"prefab": "prefabs/finish.json", "name": "Finish", "position": pos,
+             "rotation": [0, heading, 0]}]
+
+
 def level(name, d):
     seed = d["seed"]
+    d = dict(d, points=with_run_out(d["points"])) if not d.get("standalone") else d
     return {"nodes": [
         {"name": "Level", "components": [{"type": "LevelManager", "levelSpline": "Track/Spline",
                                           "_splineWidth": 7.5, "delayToCallLevelFailed": 1}]},
@@ -243,7 +264,10 @@ def level(name, d):
         ]},
         {"prefab": "prefabs/runner.json", "name": "Runner", "position": [0, 0.1, 2],
          "overrides": dict({"Brain/Death": {"CharacterDeath": {"vCamMain": "Cameras/Running",
-                                                               "vCamDeath": "Cameras/Death"}}},
+                                                               "vCamDeath": "Cameras/Death"}},
+                            "Brain/EndSequence": {"CharacterEndSequence": {
+                                "vCamMain": "Cameras/Running", "vCamSlide": "Cameras/Slide",
+                                "vCamEnd": "Cameras/End"}}},
                            **({"": {"MainCharacter": {"_totalLife": 1000}}}
                               if d.get("standalone") else {}))},
         # The camera target turns with the track; the running view looks at a point ahead of it
@@ -262,6 +286,16 @@ def level(name, d):
                 "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 5.5, -7.5],
                 "lookAt": "CameraTarget/LookAhead", "fieldOfView": 60,
                 "priority": 10, "followDamping": 0.08}]},
+            # The slide: behind the runner, which faces the finish direction, a little higher.
+            {"name": "Slide", "active": False, "components": [{
+                "type": "VirtualCamera", "follow": "Runner/Body", "followOffset": [0, 4.2, -7],
+                "lookAt": "Runner/Body", "lookAtOffset": [0, 1.2, 0], "fieldOfView": 58,
+                "priority": 10, "followDamping": 0.12, "lookDamping": 0.08}]},
+            # The end: in front of the runner, looking back at it and the arch behind.
+            {"name": "End", "active": False, "components": [{
+                "type": "VirtualCamera", "follow": "Runner/Body", "followOffset": [1.2, 2.0, 5.2],
+                "lookAt": "Runner/Body", "lookAtOffset": [0, 1.4, 0], "fieldOfView": 52,
+                "priority": 10, "followDamping": 0.25, "lookDamping": 0.1}]},
             {"name": "Death", "active": False, "components": [{
                 "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 9, -6],
                 "lookAt": "CameraTarget", "fieldOfView": 55, "priority": 20}]},
@@ -269,7 +303,7 @@ def level(name, d):
         {"name": "StartSequence", "components": [{
             "type": "SequenceStart", "vCamStart": "Cameras/Start", "vCamMain": "Cameras/Running",
             "characterRunAbility": "Runner/Brain/Locomotion"}]},
-    ] + stealth(d) + standalone(d)}
+    ] + stealth(d) + ([] if d.get("standalone") else finish(d)) + standalone(d)}
 
 
 def standalone(d):
