@@ -297,9 +297,19 @@ std::optional<GameData> decode(std::span<const std::uint8_t> bytes, std::string&
   return fromBits(bits);
 }
 
+// The save file that the last load could neither read nor set aside. It may hold the player's
+// progress (unreadable for now, on a card not mounted yet, say), so nothing writes over it.
+std::filesystem::path g_keptFile;
+
 bool write(const GameData& data) {
+  const std::filesystem::path path = SaveManager::SavePath();
+  if (!g_keptFile.empty() && g_keptFile == path) {
+    platform::Log::warning("Save file not written: " + path.string() +
+                           " could not be read when the game loaded it, and is kept as it is");
+    return false;
+  }
   const std::vector<std::uint8_t> bytes = encode(data);
-  platform::IoStatus status = platform::writeFileAtomic(SaveManager::SavePath(), bytes);
+  platform::IoStatus status = platform::writeFileAtomic(path, bytes);
   if (!status.ok()) {
     platform::Log::warning("Save file not written: " + status.error);
     return false;
@@ -307,19 +317,20 @@ bool write(const GameData& data) {
   return true;
 }
 
+// Leaves the file at `path` as it is and goes on with the record in memory; saves skip it.
+GameData keep(const std::filesystem::path& path, const std::string& message) {
+  g_keptFile = path;
+  platform::Log::warning(message + "; it is kept as it is, and the game goes on without saving");
+  return SaveManager::currentSave;
+}
+
 // Keeps the damaged file for inspection, writes a fresh record in its place and returns it.
-GameData startFresh(const std::filesystem::path& path, std::string_view what,
-                    std::string_view problem) {
+GameData startFresh(const std::filesystem::path& path, std::string_view problem) {
   const std::filesystem::path damaged = SaveManager::DamagedSavePath();
-  std::string message =
-      "Save file " + path.string() + " " + std::string(what) + " (" + std::string(problem) + ")";
+  const std::string message =
+      "Save file " + path.string() + " is damaged (" + std::string(problem) + ")";
   platform::IoStatus moved = platform::moveFile(path, damaged);
-  if (!moved.ok()) {
-    // Leave it where it is: the next save replaces it, and until then nothing is lost.
-    platform::Log::warning(message + "; it could not be moved aside (" + moved.error +
-                           "); starting fresh");
-    return GameData{};
-  }
+  if (!moved.ok()) return keep(path, message + "; it could not be moved aside (" + moved.error + ")");
   platform::Log::warning(message + "; moved to " + damaged.string() + " and starting fresh");
   const GameData fresh;
   write(fresh);
@@ -340,13 +351,20 @@ bool SaveManager::SaveGame() { return write(currentSave); }
 
 GameData SaveManager::LoadGame() {
   const std::filesystem::path path = SavePath();
-  if (!platform::pathExists(path)) {
+  g_keptFile.clear();
+  // Temporary files of writers killed mid-write are never read; tidy those no one still uses.
+  platform::removeStaleTemporaryFiles(path);
+  if (platform::pathMissing(path)) {
     platform::Log::warning("Creating save file in " + path.string());
     if (!SaveGame()) return currentSave;
   }
 
-  platform::ReadResult file = platform::readFile(path);
-  if (!file.ok()) return startFresh(path, "cannot be read", file.error);
+  // One byte more than a save holds tells a longer file without reading all of it.
+  platform::ReadResult file = platform::readFile(path, fileSize);
+  if (!file.ok()) return keep(path, "Save file " + path.string() + " cannot be read (" + file.error + ")");
+  if (file.bytes.size() > fileSize) {
+    return startFresh(path, "it is longer than " + std::to_string(fileSize) + " bytes");
+  }
   std::string problem;
   if (std::optional<GameData> data = decode(file.bytes, problem)) {
     // No level scene lies below the first: such a record would ask for one on every start.
@@ -357,7 +375,7 @@ GameData SaveManager::LoadGame() {
     }
     return *data;
   }
-  return startFresh(path, "is damaged", problem);
+  return startFresh(path, problem);
 }
 
 void SaveManager::ResetSave() { currentSave = GameData{}; }

@@ -29,7 +29,8 @@ class SaveManager {
   // The record in use. Holds the defaults until the boot component stores LoadGame()'s result.
   static inline GameData currentSave{};
 
-  // Writes currentSave to the file, replacing it whole. False (and a warning) if it failed.
+  // Writes currentSave to the file, replacing it whole. False (and a warning) if it failed or
+  // if the last load kept a file it could not read (see below).
   static bool SaveGame();
   // Reads the file and returns its record; see below for a missing or damaged file.
   static GameData LoadGame();
@@ -51,12 +52,19 @@ class SaveManager {
 // LoadGame() always yields a record, so the caller can store it without a check:
 // - No file: warns "Creating save file in <path>", writes currentSave (whatever it holds at
 //   that moment) and reads that back. If even that write fails, it returns currentSave.
-// - A file that is not this record (wrong length, wrong record bytes, names or types, not a
-//   GameData, unreadable): warns with the path and what was wrong, moves it to
-//   DamagedSavePath() (one copy, replaced each time), writes a fresh default record in its
-//   place and returns that. If it cannot be moved aside it is left alone (the next save
-//   replaces it) and the fresh record is returned all the same.
+// - A file that cannot be read (a folder, a named pipe, a device such as /dev/zero behind a
+//   link, no permission, a link to nowhere): warns with the path and the reason and returns
+//   currentSave. The file may still hold the player's progress, so it is never moved, deleted
+//   or written over: SaveGame() refuses (with a warning) until a later load reads it.
+// - A file that is not this record (longer than fileSize, which is all that is ever read of
+//   it, or wrong length, record bytes, names or types, not a GameData): warns with the path
+//   and what was wrong, moves it to DamagedSavePath() (one copy, replaced each time), writes
+//   a fresh default record in its place and returns that. If it cannot be moved aside it is
+//   kept as an unreadable file is (above).
 // - Streams of the same format whose five members come in another order (names permuted
 //   together with their types and values) are read by member name. Nothing else is accepted.
+// - Temporary files left by writers killed mid-write are ignored, and removed once no writer
+//   can still be using them (platform::removeStaleTemporaryFiles).
+// Several processes may save to one data folder at once: the last whole record wins.
 
 }  // namespace kit

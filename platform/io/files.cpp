@@ -2,20 +2,23 @@
 #include "platform/io/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
+#include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace platform {
 namespace {
 
-std::string systemReason(int error) { return std::strerror(error); }
-
 std::string failure(std::string_view action, const std::filesystem::path& path,
-                    std::string_view step, int error) {
+                    std::string_view step, std::string_view reason) {
   std::string message = "Cannot ";
   message += action;
   message += ' ';
@@ -26,8 +29,26 @@ std::string failure(std::string_view action, const std::filesystem::path& path,
     message += ')';
   }
   message += ": ";
-  message += systemReason(error);
+  message += reason;
   return message;
+}
+
+std::string failure(std::string_view action, const std::filesystem::path& path,
+                    std::string_view step, int error) {
+  return failure(action, path, step, std::strerror(error));
+}
+
+// What a file of a kind other than regular is, for messages; empty for a regular file.
+std::string notRegular(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  const char* kind = S_ISFIFO(mode)  ? "a named pipe"
+                     : S_ISCHR(mode) ? "a character device"
+                     : S_ISBLK(mode) ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISLNK(mode)  ? "a symbolic link"
+                                      : "a special file";
+  return std::string("it is ") + kind + ", not a regular file";
 }
 
 // Writes all of `size` bytes, going on after interruptions and short writes.
@@ -54,17 +75,98 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-}  // namespace
+// Opens `path` without waiting (a named pipe with no writer would block a plain open) and
+// checks that it is a regular file. Returns the descriptor, or -1 with `error` set.
+int openRegular(const std::filesystem::path& path, int flags, std::string_view action,
+                std::string& error) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = failure(action, path, "", errno);
+    return -1;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    error = failure(action, path, "", errno);
+    ::close(fd);
+    return -1;
+  }
+  if (std::string kind = notRegular(info.st_mode); !kind.empty()) {
+    error = failure(action, path, "", kind);
+    ::close(fd);
+    return -1;
+  }
+  // Regular files ignore the flag, but later reads and writes should block as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
-std::filesystem::path temporaryPathFor(const std::filesystem::path& path) {
+// Temporary names: "<name>.<pid>-<n>.tmp". The counter makes each write of this process use a
+// fresh name; the pid keeps processes apart, and tells a leftover's writer.
+std::atomic<std::uint64_t> g_temporaryCounter{0};
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+std::filesystem::path temporaryPath(const std::filesystem::path& path, std::uint64_t n) {
   std::filesystem::path temporary = path;
-  temporary += ".tmp";
+  temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
   return temporary;
 }
 
+// The writer's pid in a temporary file's name, 0 for the older "<name>.tmp", -1 if the name is
+// not one of the temporary names of `path` at all.
+long temporaryWriter(const std::filesystem::path& path, const std::filesystem::path& candidate) {
+  if (candidate.parent_path() != path.parent_path()) return -1;
+  const std::string name = path.filename().string();
+  const std::string other = candidate.filename().string();
+  if (name.empty() || other.size() < name.size() + kTemporarySuffix.size() ||
+      other.compare(0, name.size(), name) != 0 ||
+      other.compare(other.size() - kTemporarySuffix.size(), kTemporarySuffix.size(),
+                    kTemporarySuffix) != 0) {
+    return -1;
+  }
+  std::string_view middle(other);
+  middle = middle.substr(name.size(), middle.size() - name.size() - kTemporarySuffix.size());
+  if (middle.empty()) return 0;  // "<name>.tmp"
+  if (middle.front() != '.') return -1;
+  middle.remove_prefix(1);
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return -1;
+  auto digits = [](std::string_view text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+  };
+  std::uint64_t pid = 0, n = 0;
+  if (!digits(middle.substr(0, dash), pid) || !digits(middle.substr(dash + 1), n)) return -1;
+  if (pid == 0 || pid > 0x7FFFFFFF) return -1;
+  return static_cast<long>(pid);
+}
+
+// Whether a process with this pid runs on this machine. A pid it may not signal still runs.
+bool processRuns(long pid) {
+  if (pid == ::getpid()) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
 IoStatus writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path temporary = temporaryPathFor(path);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Replacing a folder fails anyway; a named pipe or a device would be silently swapped for
+  // a file, which is never what the caller meant.
+  struct stat target;
+  if (::lstat(path.c_str(), &target) == 0 && !S_ISLNK(target.st_mode)) {
+    if (std::string kind = notRegular(target.st_mode); !kind.empty()) {
+      return {failure("write", path, "", kind)};
+    }
+  }
+
+  std::filesystem::path temporary;
+  int fd = -1;
+  // O_EXCL: a name already taken (a leftover of an earlier process with this pid) is skipped.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = temporaryPath(path, g_temporaryCounter.fetch_add(1));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return {failure("write", path, "creating " + temporary.string(), errno)};
 
   auto abandon = [&](std::string_view step) {
@@ -91,16 +193,16 @@ IoStatus writeFileAtomic(const std::filesystem::path& path, std::span<const std:
   return {};
 }
 
-ReadResult readFile(const std::filesystem::path& path) {
+ReadResult readFile(const std::filesystem::path& path, std::size_t limit) {
   ReadResult result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = failure("read", path, "", errno);
-    return result;
-  }
+  int fd = openRegular(path, O_RDONLY, "read", result.error);
+  if (fd < 0) return result;
+  // One byte past the limit tells a file that is too long without reading the rest of it.
+  const std::size_t wanted = limit == kNoReadLimit ? limit : limit + 1;
   std::uint8_t buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (result.bytes.size() < wanted) {
+    const std::size_t ask = std::min(sizeof buffer, wanted - result.bytes.size());
+    ssize_t got = ::read(fd, buffer, ask);
     if (got < 0) {
       if (errno == EINTR) continue;
       result.error = failure("read", path, "", errno);
@@ -123,8 +225,9 @@ IoStatus moveFile(const std::filesystem::path& from, const std::filesystem::path
 }
 
 IoStatus appendLine(const std::filesystem::path& path, std::string_view line) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return {failure("append to", path, "", errno)};
+  std::string error;
+  int fd = openRegular(path, O_RDWR | O_CREAT | O_APPEND, "append to", error);
+  if (fd < 0) return {error};
 
   std::string text;
   text.reserve(line.size() + 2);
@@ -134,18 +237,68 @@ IoStatus appendLine(const std::filesystem::path& path, std::string_view line) {
   text += '\n';
   // One write call for the whole line: O_APPEND puts it at the end as one piece.
   bool written = writeAll(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  int error = errno;
+  int code = errno;
   if (::close(fd) != 0 && written) {
     written = false;
-    error = errno;
+    code = errno;
   }
-  if (!written) return {failure("append to", path, "", error)};
+  if (!written) return {failure("append to", path, "", code)};
   return {};
 }
 
 bool pathExists(const std::filesystem::path& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool pathMissing(const std::filesystem::path& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+bool isTemporaryFileFor(const std::filesystem::path& path,
+                        const std::filesystem::path& candidate) {
+  return temporaryWriter(path, candidate) >= 0;
+}
+
+std::vector<std::filesystem::path> temporaryFilesFor(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  const std::filesystem::path folder =
+      path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  std::filesystem::directory_iterator entries(folder, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    std::filesystem::path candidate = path.parent_path() / entries->path().filename();
+    if (isTemporaryFileFor(path, candidate)) found.push_back(std::move(candidate));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path) {
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  // A writer in another pid namespace sharing the folder (two containers) looks gone; its
+  // file still changes within a write's few milliseconds, so 10 quiet seconds are safe.
+  constexpr seconds kQuietAfterItsWriterIsGone{10};
+  constexpr minutes kQuietForAnyWriter{10};
+  const auto now = std::chrono::system_clock::now();
+  std::size_t removed = 0;
+  for (const std::filesystem::path& temporary : temporaryFilesFor(path)) {
+    struct stat info;
+    if (::lstat(temporary.c_str(), &info) != 0) continue;
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    const auto quiet = now - changed;
+    const long writer = temporaryWriter(path, temporary);
+    const bool writerGone = writer > 0 && !processRuns(writer);
+    if ((writerGone && quiet >= kQuietAfterItsWriterIsGone) || quiet >= kQuietForAnyWriter) {
+      if (::unlink(temporary.c_str()) == 0) ++removed;
+    }
+  }
+  return removed;
 }
 
 }  // namespace platform

@@ -2,8 +2,14 @@
 #include "kit/core/save_manager.h"
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "platform/io/data_folder.h"
+#include "platform/io/files.h"
 #include "tests/support/log_capture.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +98,37 @@ std::vector<Member> membersOf(const GameData& d) {
        std::bit_cast<std::uint32_t>(d.currentRewardLoadingPercent)},
       {"bestDistanceTravelled", kSingle, std::bit_cast<std::uint32_t>(d.bestDistanceTravelled)}};
 }
+
+// Ends the test process if a call under test blocks instead of failing at once, so a
+// regression shows as a failed test rather than a stuck test run.
+class HangGuard {
+ public:
+  explicit HangGuard(unsigned seconds) { alarm(seconds); }
+  ~HangGuard() { alarm(0); }
+};
+
+// Caps the size of every file this process writes, as a full disk would stop a write part-way.
+// A write past the cap fails with EFBIG; SIGXFSZ, which would end the process, is ignored.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_ = SIG_DFL;
+};
 
 // A fresh data folder and a fresh record per test, and the log captured meanwhile.
 class SaveManagerTest : public ::testing::Test {
@@ -295,6 +333,8 @@ TEST_F(SaveManagerTest, ADamagedFileIsMovedAsideAndReplacedByAFreshRecord) {
   twice[1].name = "level";
   std::vector<Member> six = membersOf(GameData{});
   six.push_back({"extra", kInt32, 0});
+  std::vector<Member> four = membersOf(GameData{});
+  four.pop_back();
   std::mt19937 generator(20240611);
   Bytes noise(239);
   for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(generator());
@@ -308,7 +348,8 @@ TEST_F(SaveManagerTest, ADamagedFileIsMovedAsideAndReplacedByAFreshRecord) {
       {"empty", {}, "empty"},
       {"cut in the library name", cut(50), "ends at offset 50, in the library name"},
       {"cut before the end record", cut(238), "ends at offset 238, in the end record"},
-      {"one byte too many", changed([](Bytes& b) { b.push_back(0x00); }), "after the end record"},
+      {"one byte too many", changed([](Bytes& b) { b.push_back(0x00); }),
+       "it is longer than 239 bytes"},
       {"wrong header byte", changed([](Bytes& b) { b[0] = 0x01; }), "header record type"},
       {"wrong major version", changed([](Bytes& b) { b[9] = 0x02; }), "major version"},
       {"wrong class name", changed([](Bytes& b) { b[120] = 'b'; }),
@@ -324,7 +365,8 @@ TEST_F(SaveManagerTest, ADamagedFileIsMovedAsideAndReplacedByAFreshRecord) {
        changed([](Bytes& b) { std::fill(b.begin() + 98, b.begin() + 103, 0xFF); }), "bad length"},
       {"names permuted, types not", stream(swappedNames), "primitive type of"},
       {"a member twice", stream(twice), "appears twice"},
-      {"six members", stream(six), "member count"},
+      {"four members", stream(four), "member count"},
+      {"six members", stream(six), "it is longer than 239 bytes"},
       {"random bytes", noise, ""},
   };
   for (const Case& c : cases) {
@@ -374,29 +416,139 @@ TEST_F(SaveManagerTest, EveryCutAndEveryChangedLayoutByteIsRejected) {
   }
 }
 
-TEST_F(SaveManagerTest, AnUnreadableFileIsMovedAsideToo) {
-  fs::create_directory(savePath());
+// What cannot be read may still hold the player's progress (a folder restored from a backup,
+// a link to a card not mounted yet): the game goes on with the record in memory and neither
+// moves, deletes nor writes over it, until a later load can read what is there.
+TEST_F(SaveManagerTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         put(p / "inside", {0x01});
+       },
+       "Is a directory"},
+      // A plain open of a named pipe waits for a writer that never comes.
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "it is a named pipe, not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "it is a character device, not a regular file"},
+      {"a link to nowhere",
+       [this](const fs::path& p) { fs::create_symlink(folder_ / "card" / "GameSave.s", p); },
+       "No such file or directory"},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p, p); },
+       "Too many levels of symbolic links"},
+  };
+  const GameData inMemory{7, 1, 20, 0.5f, 3.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(savePath());
+    const fs::file_type kind = fs::symlink_status(savePath()).type();
+    SaveManager::currentSave = inMemory;
+    log_.clear();
+
+    HangGuard guard(20);
+    EXPECT_EQ(SaveManager::LoadGame(), inMemory);
+    ASSERT_EQ(log_.warnings().size(), 1u);
+    EXPECT_THAT(log_.warnings()[0],
+                StartsWith("Save file " + savePath().string() + " cannot be read ("));
+    EXPECT_THAT(log_.warnings()[0], HasSubstr(c.reason));
+    EXPECT_THAT(log_.warnings()[0], HasSubstr("kept as it is"));
+
+    EXPECT_FALSE(SaveManager::SaveGame());
+    EXPECT_THAT(log_.warnings().back(),
+                StartsWith("Save file not written: " + savePath().string() + " could not be read"));
+    EXPECT_EQ(fs::symlink_status(savePath()).type(), kind);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(badPath())));
+    EXPECT_TRUE(platform::temporaryFilesFor(savePath()).empty());
+
+    // Once the obstacle is gone, the next load starts a file as on a first launch.
+    fs::remove_all(savePath());
+    log_.clear();
+    EXPECT_EQ(SaveManager::LoadGame(), inMemory);
+    EXPECT_EQ(log_.warnings(),
+              std::vector<std::string>{"Creating save file in " + savePath().string()});
+    EXPECT_TRUE(SaveManager::SaveGame());
+    fs::remove(savePath());
+  }
+}
+
+// Only a save's length is ever read: a link to a sparse terabyte is damaged at byte 240.
+// The link is what is set aside; the file it points to is not touched.
+TEST_F(SaveManagerTest, ALinkToAHugeFileIsReadOnlyAsFarAsASaveGoes) {
+  const fs::path huge = folder_ / "huge";
+  put(huge, {});
+  std::error_code error;
+  fs::resize_file(huge, std::uintmax_t{1} << 40, error);
+  if (error) fs::resize_file(huge, std::uintmax_t{1} << 32);
+  const std::uintmax_t size = fs::file_size(huge);
+  const Bytes fresh = fileFor(GameData{});
+  fs::remove(savePath());
+  fs::create_symlink(huge, savePath());
 
   EXPECT_EQ(SaveManager::LoadGame(), GameData{});
 
-  EXPECT_TRUE(fs::is_directory(badPath()));
-  EXPECT_EQ(read(savePath()).size(), 239u);
   ASSERT_EQ(log_.warnings().size(), 1u);
-  EXPECT_THAT(log_.warnings()[0],
-              StartsWith("Save file " + savePath().string() + " cannot be read ("));
+  EXPECT_EQ(log_.warnings()[0], "Save file " + savePath().string() +
+                                    " is damaged (it is longer than 239 bytes); moved to " +
+                                    badPath().string() + " and starting fresh");
+  EXPECT_TRUE(fs::is_symlink(badPath()));
+  EXPECT_EQ(read(savePath()), fresh);
+  EXPECT_EQ(fs::file_size(huge), size);
 }
 
-TEST_F(SaveManagerTest, ADamagedFileThatCannotBeMovedIsLeftInPlace) {
+TEST_F(SaveManagerTest, ADamagedFileThatCannotBeMovedIsKeptAndNeverWrittenOver) {
   const Bytes damaged = {0x00, 0x01};
   put(savePath(), damaged);
   fs::create_directory(badPath());
   put(badPath() / "keep", {0x01});
+  SaveManager::currentSave = GameData{5, 0, 10, 0.0f, 0.0f};
 
-  EXPECT_EQ(SaveManager::LoadGame(), GameData{});
-
-  EXPECT_EQ(read(savePath()), damaged);
+  EXPECT_EQ(SaveManager::LoadGame(), (GameData{5, 0, 10, 0.0f, 0.0f}));
   ASSERT_EQ(log_.warnings().size(), 1u);
   EXPECT_THAT(log_.warnings()[0], HasSubstr("could not be moved aside"));
+  EXPECT_THAT(log_.warnings()[0], HasSubstr("kept as it is"));
+
+  EXPECT_FALSE(SaveManager::SaveGame());
+  EXPECT_EQ(read(savePath()), damaged);
+  EXPECT_EQ(read(badPath() / "keep"), Bytes{0x01});
+}
+
+// A full disk, as a file-size limit shows it: the write fails part-way through the temporary
+// file, the old save stays whole and nothing is left behind; the game goes on.
+TEST_F(SaveManagerTest, AFullDiskLeavesTheOldSaveWhole) {
+  const GameData record{3, 1, 30, 0.25f, 0.0f};
+  const Bytes old = fileFor(record);
+  {
+    FileSizeLimit full(100);
+    SaveManager::currentSave = GameData{4, 1, 80, 0.5f, 0.0f};
+    EXPECT_FALSE(SaveManager::SaveGame());
+  }
+  ASSERT_EQ(log_.warnings().size(), 1u);
+  EXPECT_THAT(log_.warnings()[0],
+              StartsWith("Save file not written: Cannot write " + savePath().string() +
+                         " (writing " + savePath().string() + "."));
+  EXPECT_THAT(log_.warnings()[0], HasSubstr("File too large"));
+  EXPECT_EQ(read(savePath()), old);
+  EXPECT_EQ(names(), std::vector<std::string>{"GameSave.s"});
+  EXPECT_EQ(SaveManager::LoadGame(), record);
+
+  // A first launch on a full disk plays from the record in memory.
+  fs::remove(savePath());
+  log_.clear();
+  {
+    FileSizeLimit full(0);
+    SaveManager::currentSave = GameData{};
+    EXPECT_EQ(SaveManager::LoadGame(), GameData{});
+  }
+  ASSERT_EQ(log_.warnings().size(), 2u);
+  EXPECT_EQ(log_.warnings()[0], "Creating save file in " + savePath().string());
+  EXPECT_THAT(log_.warnings()[1], HasSubstr("File too large"));
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(SaveManagerTest, AFailedWriteIsAWarningAndTheGameGoesOn) {

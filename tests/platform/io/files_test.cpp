@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -59,16 +63,75 @@ class FilesTest : public ::testing::Test {
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// Sets a file's change time `age` into the past, as if it had been left there that long ago.
+void age(const fs::path& path, std::chrono::seconds age) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+// The pid of a process that has come and gone (reaped, so nothing runs under it for now).
+pid_t finishedPid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+// Ends the test process if a call under test blocks instead of failing at once, so a
+// regression shows as a failed test rather than a stuck test run.
+class HangGuard {
+ public:
+  explicit HangGuard(unsigned seconds) { alarm(seconds); }
+  ~HangGuard() { alarm(0); }
+};
+
 TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   const fs::path target = folder_ / "save";
   put(target, "a much longer old content");
-  // A temporary file left by a write that crashed half-way must not get in the way.
-  put(platform::temporaryPathFor(target), "half a wri");
-
   ASSERT_TRUE(platform::writeFileAtomic(target, bytesOf("new")).ok());
 
   EXPECT_EQ(contents(target), "new");
   EXPECT_EQ(names(), std::vector<std::string>{"save"});
+}
+
+// Temporary files left by writers that were killed half-way, under every name they can have
+// (this build's names, one of this very process's pid, and the older fixed name), neither get
+// in the way of a write nor are touched by it: a live writer may own one.
+TEST_F(FilesTest, LeftoverTemporaryFilesDoNotGetInTheWay) {
+  const fs::path target = folder_ / "save";
+  const std::vector<std::string> leftovers = {
+      "save.1-0.tmp", "save." + std::to_string(getpid()) + "-0.tmp", "save.tmp"};
+  for (const std::string& name : leftovers) put(folder_ / name, "half a wri");
+
+  ASSERT_TRUE(platform::writeFileAtomic(target, bytesOf("new")).ok());
+  ASSERT_TRUE(platform::writeFileAtomic(target, bytesOf("newer")).ok());
+
+  EXPECT_EQ(contents(target), "newer");
+  for (const std::string& name : leftovers) EXPECT_EQ(contents(folder_ / name), "half a wri");
+  EXPECT_EQ(platform::temporaryFilesFor(target).size(), leftovers.size());
+}
+
+// A writer that died after creating its temporary file keeps that name taken (and a new
+// process may get the dead one's pid): the next write picks a free name instead of sharing.
+TEST_F(FilesTest, AWriteSkipsTemporaryNamesThatAreTaken) {
+  const fs::path target = folder_ / "save";
+  const pid_t child = fork();
+  if (child == 0) {
+    // Take the first fifty names of this process (a test process that has not written yet
+    // starts at the first), then write.
+    for (int n = 0; n < 50; ++n) {
+      std::ofstream(folder_ / ("save." + std::to_string(getpid()) + "-" + std::to_string(n) +
+                               ".tmp"))
+          << "taken";
+    }
+    _exit(platform::writeFileAtomic(target, bytesOf("child")).ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write found a free name";
+  EXPECT_EQ(contents(target), "child");
+  EXPECT_EQ(platform::temporaryFilesFor(target).size(), 50u);
 }
 
 TEST_F(FilesTest, FailedAtomicWriteNamesThePathAndLeavesNoTemporaryFile) {
@@ -79,9 +142,11 @@ TEST_F(FilesTest, FailedAtomicWriteNamesThePathAndLeavesNoTemporaryFile) {
   };
   fs::create_directory(folder_ / "occupied");
   put(folder_ / "occupied" / "inside", "kept");
+  ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0644), 0);
   const Case cases[] = {
       {"missing folder", folder_ / "missing" / "save", "No such file or directory"},
-      {"a folder in the way", folder_ / "occupied", "renaming"},
+      {"a folder in the way", folder_ / "occupied", "Is a directory"},
+      {"a named pipe in the way", folder_ / "pipe", "it is a named pipe, not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,9 +154,10 @@ TEST_F(FilesTest, FailedAtomicWriteNamesThePathAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(status.ok());
     EXPECT_THAT(status.error, HasSubstr(c.target.string()));
     EXPECT_THAT(status.error, HasSubstr(c.reason));
-    EXPECT_FALSE(fs::exists(platform::temporaryPathFor(c.target)));
+    EXPECT_TRUE(platform::temporaryFilesFor(c.target).empty());
   }
   EXPECT_EQ(contents(folder_ / "occupied" / "inside"), "kept");
+  EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
 }
 
 TEST_F(FilesTest, ReadFileReturnsEveryByte) {
@@ -110,23 +176,157 @@ TEST_F(FilesTest, ReadFileReturnsEveryByte) {
   EXPECT_TRUE(empty.bytes.empty());
 }
 
+// None of these may hang or read without end: a named pipe with no writer blocks a plain
+// open forever, and /dev/zero never ends.
 TEST_F(FilesTest, ReadFailuresNameThePathAndTheReason) {
   struct Case {
     fs::path path;
     const char* reason;
   };
+  ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", folder_ / "zeros");
+  fs::create_symlink(folder_ / "pipe", folder_ / "to-pipe");
+  fs::create_symlink(folder_ / "nowhere", folder_ / "dangling");
+  fs::create_symlink(folder_ / "loop", folder_ / "loop");
   const Case cases[] = {
       {folder_ / "absent", "No such file or directory"},
       {folder_, "Is a directory"},
+      {folder_ / "pipe", "it is a named pipe, not a regular file"},
+      {folder_ / "to-pipe", "it is a named pipe, not a regular file"},
+      {folder_ / "zeros", "it is a character device, not a regular file"},
+      {folder_ / "dangling", "No such file or directory"},
+      {folder_ / "loop", "Too many levels of symbolic links"},
+  };
+  HangGuard guard(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    for (std::size_t limit : {std::size_t{239}, platform::kNoReadLimit}) {
+      platform::ReadResult result = platform::readFile(c.path, limit);
+      EXPECT_FALSE(result.ok());
+      EXPECT_TRUE(result.bytes.empty());
+      EXPECT_THAT(result.error, HasSubstr(c.path.string()));
+      EXPECT_THAT(result.error, HasSubstr(c.reason));
+    }
+  }
+}
+
+// A link to a file far too large to hold in memory (a sparse terabyte) is read only up to
+// one byte past the limit; files within the limit come whole.
+TEST_F(FilesTest, ReadFileStopsOneBytePastTheLimit) {
+  const fs::path huge = folder_ / "huge";
+  put(huge, "");
+  std::error_code error;
+  fs::resize_file(huge, std::uintmax_t{1} << 40, error);
+  if (error) fs::resize_file(huge, std::uintmax_t{1} << 32);  // file systems with a lower cap
+  fs::create_symlink(huge, folder_ / "link");
+  Bytes exact(239, 0x5A);
+  ASSERT_TRUE(platform::writeFileAtomic(folder_ / "exact", exact).ok());
+
+  struct Case {
+    fs::path path;
+    std::size_t limit;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {folder_ / "link", 239, 240},   {huge, 0, 1},
+      {folder_ / "exact", 239, 239},  {folder_ / "exact", 238, 239},
+      {folder_ / "exact", 10000, 239},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string() + " limit " + std::to_string(c.limit));
+    platform::ReadResult result = platform::readFile(c.path, c.limit);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.bytes.size(), c.size);
+  }
+  EXPECT_EQ(platform::readFile(folder_ / "exact", 239).bytes, exact);
+}
+
+TEST_F(FilesTest, PathMissingOnlyWhenNothingCanBeThere) {
+  put(folder_ / "file", "x");
+  fs::create_symlink(folder_ / "nowhere", folder_ / "dangling");
+  struct Case {
+    fs::path path;
+    bool missing;
+  };
+  const Case cases[] = {
+      {folder_ / "absent", true},       {folder_ / "absent" / "deeper", true},
+      {folder_ / "file" / "in", true},  {folder_ / "file", false},
+      {folder_, false},                 {folder_ / "dangling", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
-    platform::ReadResult result = platform::readFile(c.path);
-    EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.bytes.empty());
-    EXPECT_THAT(result.error, HasSubstr(c.path.string()));
-    EXPECT_THAT(result.error, HasSubstr(c.reason));
+    EXPECT_EQ(platform::pathMissing(c.path), c.missing);
+    EXPECT_EQ(platform::pathExists(c.path), !c.missing);
   }
+}
+
+TEST(TemporaryFileNamesTest, OnlyTheWritersOwnNamesCount) {
+  const fs::path target = "/data/GameSave.s";
+  struct Case {
+    fs::path candidate;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {"/data/GameSave.s.123-0.tmp", true},
+      {"/data/GameSave.s.1-18446744073709551615.tmp", true},
+      {"/data/GameSave.s.tmp", true},  // the name older builds used
+      {"/data/GameSave.s", false},
+      {"/data/GameSave.s.bad", false},
+      {"/data/GameSave.s.bad.tmp", false},
+      {"/data/GameSave.s.123.tmp", false},
+      {"/data/GameSave.s.-1.tmp", false},
+      {"/data/GameSave.s.0-1.tmp", false},
+      {"/data/GameSave.s.12a-1.tmp", false},
+      {"/data/GameSave.s.123-0.tmp.x", false},
+      {"/data/GameSave.s123-0.tmp", false},
+      {"/data/Other.s.123-0.tmp", false},
+      {"/elsewhere/GameSave.s.123-0.tmp", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::isTemporaryFileFor(target, c.candidate), c.temporary)
+        << c.candidate.string();
+  }
+}
+
+// A leftover goes once no writer can still be using it: its writer's process has gone and
+// it has been quiet for a while, or it has been quiet far longer than any write takes.
+TEST_F(FilesTest, StaleTemporaryFilesAreRemovedAndLiveOnesKept) {
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  const fs::path target = folder_ / "save";
+  const std::string gone = std::to_string(finishedPid());
+  const std::string running = std::to_string(getppid());
+  struct Case {
+    std::string name;
+    seconds quiet;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"save." + gone + "-0.tmp", seconds(60), true},
+      {"save." + gone + "-1.tmp", seconds(2), false},  // perhaps a writer we cannot see
+      {"save." + running + "-0.tmp", minutes(5), false},
+      {"save." + running + "-1.tmp", minutes(11), true},
+      {"save.tmp", minutes(5), false},
+      {"save.tmp.bak", minutes(60), false},  // not ours
+      {"save.bad", minutes(60), false},
+  };
+  for (const Case& c : cases) {
+    put(folder_ / c.name, "left over");
+    age(folder_ / c.name, c.quiet);
+  }
+  put(target, "the file itself");
+  age(target, minutes(60));
+
+  std::size_t expected = 0;
+  for (const Case& c : cases) expected += c.removed ? 1 : 0;
+  EXPECT_EQ(platform::removeStaleTemporaryFiles(target), expected);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder_ / c.name), !c.removed) << c.name;
+  EXPECT_EQ(contents(target), "the file itself");
+
+  age(folder_ / "save.tmp", minutes(11));  // the older builds' name goes by age alone
+  EXPECT_EQ(platform::removeStaleTemporaryFiles(target), 1u);
+  EXPECT_FALSE(fs::exists(folder_ / "save.tmp"));
+  EXPECT_EQ(platform::removeStaleTemporaryFiles(folder_ / "missing" / "save"), 0u);
 }
 
 TEST_F(FilesTest, MoveFileReplacesTheTarget) {
@@ -154,6 +354,10 @@ TEST_F(FilesTest, AppendLineStartsANewLineAfterACutShortOne) {
   EXPECT_EQ(contents(log), "one\ncut sh\nthree\n");
 
   EXPECT_FALSE(platform::appendLine(folder_, "into a folder").ok());
+  ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0644), 0);
+  HangGuard guard(20);
+  platform::IoStatus pipe = platform::appendLine(folder_ / "pipe", "into a pipe");
+  EXPECT_THAT(pipe.error, HasSubstr("it is a named pipe, not a regular file"));
 }
 
 TEST(DataFolderTest, UserFolderFollowsTheEnvironment) {
