@@ -20,7 +20,6 @@
 #include "kit/effects/register.h"
 #include "kit/finish/register.h"
 #include "runner/register.h"
-#include "runner/screens/register.h"
 
 namespace app {
 
@@ -38,7 +37,6 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
   kit::registerCharacterComponents(registry);
   kit::registerFinishComponents(registry);
   runner::registerRunnerComponents(registry);
-  runner::registerScreenComponents(registry);
   game::registerGameLayerComponents(registry);
   decor::registerDecorComponents(registry);
 }
