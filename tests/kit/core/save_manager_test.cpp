@@ -19,7 +19,9 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +131,74 @@ class FileSizeLimit {
   rlimit saved_{};
   sighandler_t previous_ = SIG_DFL;
 };
+
+// What a LoadGame() and a SaveGame() after it did in a process that file permissions stop.
+struct Outcome {
+  GameData loaded;
+  bool saved = false;
+  std::vector<std::string> warnings;
+};
+
+// Runs a load, then a save of the loaded record, in a child process. Permissions do not stop
+// root, so when the tests run as root the child becomes the user nobody first. Nothing if
+// that cannot be done.
+std::optional<Outcome> loadAndSaveWithoutPrivileges(const GameData& inMemory) {
+  int channel[2];
+  if (pipe(channel) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0)) {
+      _exit(77);
+    }
+    testing_support::LogCapture log;
+    SaveManager::currentSave = inMemory;
+    const GameData loaded = SaveManager::LoadGame();
+    SaveManager::currentSave = loaded;
+    const bool saved = SaveManager::SaveGame();
+    std::string report =
+        std::to_string(loaded.level) + " " + std::to_string(loaded.keyCount) + " " +
+        std::to_string(loaded.currencyCount) + " " +
+        std::to_string(std::bit_cast<std::uint32_t>(loaded.currentRewardLoadingPercent)) + " " +
+        std::to_string(std::bit_cast<std::uint32_t>(loaded.bestDistanceTravelled)) + " " +
+        (saved ? "1" : "0") + "\n";
+    for (const std::string& warning : log.warnings()) report += warning + "\n";
+    const char* data = report.data();
+    std::size_t left = report.size();
+    while (left > 0) {
+      const ssize_t written = write(channel[1], data, left);
+      if (written <= 0) _exit(1);
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, got);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+
+  std::istringstream lines(report);
+  Outcome outcome;
+  std::uint32_t percent = 0, best = 0;
+  int saved = 0;
+  lines >> outcome.loaded.level >> outcome.loaded.keyCount >> outcome.loaded.currencyCount >>
+      percent >> best >> saved;
+  outcome.loaded.currentRewardLoadingPercent = std::bit_cast<float>(percent);
+  outcome.loaded.bestDistanceTravelled = std::bit_cast<float>(best);
+  outcome.saved = saved != 0;
+  lines.ignore(1);
+  for (std::string line; std::getline(lines, line);) outcome.warnings.push_back(line);
+  return outcome;
+}
 
 // A fresh data folder and a fresh record per test, and the log captured meanwhile.
 class SaveManagerTest : public ::testing::Test {
@@ -549,6 +619,102 @@ TEST_F(SaveManagerTest, AFullDiskLeavesTheOldSaveWhole) {
   EXPECT_EQ(log_.warnings()[0], "Creating save file in " + savePath().string());
   EXPECT_THAT(log_.warnings()[1], HasSubstr("File too large"));
   EXPECT_TRUE(names().empty());
+}
+
+// Folders and files the game's user may not read or write: the game goes on with a warning
+// that names the file, and a save it could not read is never moved, deleted or written over.
+TEST_F(SaveManagerTest, FilesTheGameMayNotReadOrWriteAreKept) {
+  const GameData onDisk{9, 2, 300, 0.75f, 1.0f};
+  const GameData inMemory{4, 0, 50, 0.25f, 0.0f};
+  const Bytes good = fileFor(onDisk);
+  const Bytes damaged = {0x00, 0x01, 0x02};
+  fs::remove(savePath());
+  fs::permissions(folder_, fs::perms(0755));  // the child may look inside
+
+  struct Case {
+    const char* what;
+    fs::perms folder;                   // the data folder's permissions
+    std::optional<Bytes> save;          // the save file in it, if any
+    fs::perms file;                     // and its permissions
+    GameData loaded;                    // what the load gives
+    std::vector<std::string> warnings;  // each contains this, in order ({save}: the save's path)
+  };
+  const Case cases[] = {
+      {"an unreadable save",
+       fs::perms(0777),
+       good,
+       fs::perms::none,
+       inMemory,
+       {"Save file {save} cannot be read (Cannot read {save}: Permission denied); it is kept as it "
+        "is",
+        "Save file not written: {save} could not be read when the game loaded it"}},
+      {"a read-only folder holding a save",
+       fs::perms(0555),
+       good,
+       fs::perms(0644),
+       onDisk,
+       {"Save file not written: Cannot write {save} (creating {save}."}},
+      {"a read-only folder and no save",
+       fs::perms(0555),
+       std::nullopt,
+       fs::perms::none,
+       inMemory,
+       {"Creating save file in {save}",
+        "Save file not written: Cannot write {save} (creating {save}.",
+        "Save file not written: Cannot write {save} (creating {save}."}},
+      {"a damaged save in a read-only folder",
+       fs::perms(0555),
+       damaged,
+       fs::perms(0644),
+       inMemory,
+       {"Save file {save} is damaged (", "Save file not written: {save} could not be read"}},
+      {"a folder that may not be searched",
+       fs::perms(0666),
+       good,
+       fs::perms(0644),
+       inMemory,
+       {"Save file {save} cannot be read (Cannot read {save}: Permission denied)",
+        "Save file not written: {save} could not be read"}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = folder_ / ("case-" + std::to_string(++number));
+    const fs::path path = folder / "GameSave.s";
+    fs::create_directory(folder);
+    if (c.save) {
+      put(path, *c.save);
+      fs::permissions(path, c.file);
+    }
+    fs::permissions(folder, c.folder);
+    platform::DataFolder::setOverride(folder);
+
+    const std::optional<Outcome> outcome = loadAndSaveWithoutPrivileges(inMemory);
+
+    fs::permissions(folder, fs::perms(0755));
+    if (c.save) fs::permissions(path, fs::perms(0644));
+    if (!outcome) GTEST_SKIP() << "cannot run a process that file permissions stop";
+    EXPECT_EQ(outcome->loaded, c.loaded);
+    EXPECT_FALSE(outcome->saved);
+    ASSERT_EQ(outcome->warnings.size(), c.warnings.size())
+        << ::testing::PrintToString(outcome->warnings);
+    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+      std::string expected = c.warnings[i];
+      for (std::size_t at; (at = expected.find("{save}")) != std::string::npos;)
+        expected.replace(at, 6, path.string());
+      EXPECT_THAT(outcome->warnings[i], HasSubstr(expected));
+    }
+    EXPECT_THAT(outcome->warnings, ::testing::Contains(HasSubstr("Permission denied")));
+    // The save is as it was, and nothing was set aside or left behind.
+    std::vector<std::string> present;
+    for (const auto& entry : fs::directory_iterator(folder))
+      present.push_back(entry.path().filename().string());
+    EXPECT_EQ(present,
+              c.save ? std::vector<std::string>{"GameSave.s"} : std::vector<std::string>{});
+    if (c.save) {
+      EXPECT_EQ(read(path), *c.save);
+    }
+  }
 }
 
 TEST_F(SaveManagerTest, AFailedWriteIsAWarningAndTheGameGoesOn) {
