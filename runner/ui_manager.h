@@ -1,6 +1,6 @@
-// Slip Away. What the runner's managers ask of the runner's UI manager: show the score and the
-// end-of-level score. The screens' UI manager implements it; the managers skip these calls when
-// a scene has none.
+// Slip Away. The runner's UI manager: the kit's UI manager and screen flow, with the circular
+// fade that closes and opens around the runner (0.4 units above its hips) as an attempt ends
+// and begins. The runner's managers reach it through UIManager::Instance().
 #pragma once
 
 #include "kit/ui/ui_manager_base.h"
@@ -11,18 +11,15 @@ class UIManager : public kit::UIManagerBase {
  public:
   static UIManager* Instance() { return instance_; }
 
-  virtual void UpdateScore(int score) = 0;
-  virtual void GameManager_DisplayEndLevelScore(int score, int endScore, float multiplier) = 0;
+  // Where the fades are centred: 0.4 above the main character's hips (its position without a
+  // model, this node's without a character).
+  platform::Vec3 FadeCenter() const;
 
  protected:
-  void onCreate() override {
-    UIManagerBase::onCreate();
-    instance_ = this;
-  }
-  void onDestroy() override {
-    UIManagerBase::onDestroy();
-    if (instance_ == this) instance_ = nullptr;
-  }
+  void onCreate() override;
+  void onDestroy() override;
+  void GameFadeIn() override;
+  void GameFadeOut() override;
 
  private:
   static inline UIManager* instance_ = nullptr;

@@ -1,0 +1,43 @@
+// Slip Away. The runner's UI manager.
+#include "runner/ui_manager.h"
+
+#include "game/main_character.h"
+#include "kit/characters/character_body.h"
+#include "kit/characters/character_model.h"
+#include "platform/scene/scene_node.h"
+
+namespace runner {
+
+void UIManager::onCreate() {
+  UIManagerBase::onCreate();
+  instance_ = this;
+}
+
+void UIManager::onDestroy() {
+  UIManagerBase::onDestroy();
+  if (instance_ == this) instance_ = nullptr;
+}
+
+platform::Vec3 UIManager::FadeCenter() const {
+  constexpr float kAboveHips = 0.4f;
+  const game::MainCharacter* chara = game::MainCharacter::Instance();
+  if (!chara) return node().position();
+  const kit::CharacterBody* body = chara->Body();
+  const kit::CharacterModel* model = body ? body->Model() : nullptr;
+  const platform::SceneNode* hips = model ? model->Hips() : nullptr;
+  const platform::Vec3 base = hips ? hips->position() : chara->node().position();
+  return base + platform::Vec3(0, kAboveHips, 0);
+}
+
+void UIManager::GameFadeIn() {
+  if (platform::CanvasGroup* fader = faderRound.get()) fader->alpha = 1;
+  platform::FeedbackSet* fade = mmFadeIn.get();
+  if (fade && fade->feedbackCount() > 0) fade->playFeedback(0, FadeCenter(), 1);
+}
+
+void UIManager::GameFadeOut() {
+  platform::FeedbackSet* fade = mmFadeOut.get();
+  if (fade && fade->feedbackCount() > 0) fade->playFeedback(0, FadeCenter(), 1);
+}
+
+}  // namespace runner
