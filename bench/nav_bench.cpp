@@ -1,6 +1,7 @@
 // Slip Away benchmarks. The navigation layer against its raw DetourCrowd twin on the same mesh:
 // one 1/60 s crowd update of N agents walking a 10 x 400 strip with obstacles, and the bake of
-// that strip with 50 obstacles (no cache).
+// that strip with 50 obstacles (no cache). (The stress frame's twin, on a level, is in
+// stress_bench.cpp.)
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -78,7 +79,7 @@ void BM_NavBake(benchmark::State& state) {
 }
 BENCHMARK(BM_NavBake)->Unit(benchmark::kMillisecond);
 
-void BM_CrowdUpdate(benchmark::State& state) {
+void BM_StripCrowdUpdate(benchmark::State& state) {
   StripLevel level;
   auto& nav = level.nav();
   std::vector<platform::NavAgent*> agents;
@@ -95,9 +96,9 @@ void BM_CrowdUpdate(benchmark::State& state) {
   for (auto _ : state) nav.update(kFrame);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CrowdUpdate)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StripCrowdUpdate)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_RawCrowdUpdate(benchmark::State& state) {
+void BM_RawStripCrowdUpdate(benchmark::State& state) {
   std::vector<unsigned char> mesh;
   {
     StripLevel level;
@@ -116,6 +117,6 @@ void BM_RawCrowdUpdate(benchmark::State& state) {
   for (auto _ : state) crowd.update(kFrame);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RawCrowdUpdate)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawStripCrowdUpdate)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -47,17 +47,25 @@ RawCrowd::RawCrowd(const std::vector<unsigned char>& data, int capacity, float m
 RawCrowd::~RawCrowd() = default;
 
 int RawCrowd::addAgent(const Vec3& position, float speed) {
+  NavAgentDesc d;
+  d.speed = speed;
+  return addAgent(position, d);
+}
+
+int RawCrowd::addAgent(const Vec3& position, const NavAgentDesc& d) {
   dtCrowdAgentParams p{};
-  p.radius = 0.5f;
-  p.height = 2.0f;
-  p.maxAcceleration = 8.0f;
-  p.maxSpeed = speed;
+  p.radius = d.radius;
+  p.height = d.height;
+  p.maxAcceleration = d.acceleration;
+  p.maxSpeed = d.speed;
   p.collisionQueryRange = p.radius * 12;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 2;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                  DT_CROWD_OBSTACLE_AVOIDANCE;
-  p.obstacleAvoidanceType = 3;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  if (d.avoidance != AvoidanceQuality::None) {
+    p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(d.avoidance) - 1);
+  }
   return impl_->crowd->addAgent(&position.x, &p);
 }
 
@@ -67,6 +75,11 @@ bool RawCrowd::moveTo(int agent, const Vec3& destination) {
   dtPolyRef ref = 0;
   impl_->query->findNearestPoly(&destination.x, half, &impl_->filter, &ref, nearest);
   return ref && impl_->crowd->requestMoveTarget(agent, ref, nearest);
+}
+
+void RawCrowd::stop(int agent) {
+  const float zero[3] = {0, 0, 0};
+  impl_->crowd->requestMoveVelocity(agent, zero);
 }
 
 void RawCrowd::update(float dt) { impl_->crowd->update(dt, nullptr); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/math/math.h"
+#include "platform/nav/nav_agent.h"
 
 namespace platform::raw_twins {
 
@@ -17,7 +18,11 @@ class RawCrowd {
   ~RawCrowd();
   // An agent with the defaults of NavAgentDesc (and this speed), high-quality avoidance.
   int addAgent(const Vec3& position, float speed);
+  // An agent as a NavAgent of this description would be (its base offset left to the caller).
+  int addAgent(const Vec3& position, const NavAgentDesc& desc);
   bool moveTo(int agent, const Vec3& destination);
+  // Brakes to a stop, as a stopped NavAgent does.
+  void stop(int agent);
   void update(float dt);
   Vec3 position(int agent) const;
 

@@ -1,0 +1,198 @@
+// Slip Away benchmarks. The stress frame: N walkers (the humanoid prefab on a crowd agent, its
+// ragdoll inert, its animator walking) and N / 10 police officers (their prefab, standing watch)
+// on level 1's navigation mesh, one whole headless frame; beside it its raw twin, the same agents
+// on the same mesh driven straight through DetourCrowd, so the figure shows what everything but
+// the crowd's own work costs. The set-up (level load, placing, the first steps) is untimed.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/components.h"
+#include "platform/anim/animator.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/input/input.h"
+#include "platform/io/data_folder.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/navigation.h"
+#include "platform/nav/raw_twins.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_node.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using platform::Vec3;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kAcross = 16;           // walkers abreast
+constexpr float kSpacing = 1.5f;      // [Units: wu] between neighbours
+constexpr float kFirstRow = 24.0f;    // [Units: wu] along z: out of the waiting runner's sight
+constexpr float kGoal = 330.0f;       // [Units: wu] along z: where the walkers head
+constexpr int kFramesPerLoad = 60 * 40;  // before the front rows near the goal
+
+// A walker's animation follows its agent, as a crowd person's does.
+class WalkerPace : public platform::Component {
+ public:
+  platform::NavAgent* agent = nullptr;
+  platform::Animator* animator = nullptr;
+
+ protected:
+  void onUpdate() override {
+    const float top = agent->speed();
+    animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(agent->velocity()) / top : 0.0f);
+  }
+};
+
+// Level 1 with N walkers and N / 10 officers among them, walking for half a second.
+struct StressScene {
+  std::unique_ptr<platform::Engine> engine;
+  std::string error;
+
+  explicit StressScene(int walkers) {
+    platform::Log::setConsoleLevel(platform::LogLevel::Error);
+    engine = std::make_unique<platform::Engine>();
+    app::registerGameComponents(engine->registry());
+    (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+    platform::Input::setSource(nullptr);
+    platform::Random::initState(1);
+    // The level alone, without the game scene: nothing starts it, so the runner waits at the
+    // start and the officers stand watch for as long as the benchmark runs. (Its start
+    // sequence says it has no game manager to wait for; that is expected here.)
+    auto console = platform::Log::setSink([](platform::LogLevel level, std::string_view m) {
+      if (level == platform::LogLevel::Error && !m.starts_with("SequenceStart: no runner"))
+        std::fprintf(stderr, "[error] %.*s\n", static_cast<int>(m.size()), m.data());
+    });
+    error = load();
+    platform::Log::setSink(console);
+    if (!error.empty()) return;
+    auto& nav = engine->system<platform::NavigationSystem>();
+    nav.ensureBaked();
+    const int officers = walkers / 10;
+    const int slots = walkers + officers;
+    int placedOfficers = 0;
+    for (int k = 0; k < slots; ++k) {
+      Vec3 spot(-0.5f * kSpacing * (kAcross - 1) + kSpacing * static_cast<float>(k % kAcross), 0,
+                kFirstRow + kSpacing * static_cast<float>(k / kAcross));
+      if (!nav.samplePosition(spot + Vec3(0, 1, 0), 4.0f, spot)) continue;
+      // Every eleventh place an officer, so they stand spread through the crowd.
+      if (k % 11 == 10 && placedOfficers < officers) {
+        if (!engine->instantiate("prefabs/police.json", spot, platform::identity())) {
+          error = "prefabs/police.json did not load";
+          return;
+        }
+        ++placedOfficers;
+        continue;
+      }
+      auto& walker = engine->createNode("Walker");
+      walker.setPosition(spot);
+      platform::SceneNode* look = engine->instantiate("prefabs/characters/humanoid.json", &walker);
+      if (!look) {
+        error = "prefabs/characters/humanoid.json did not load";
+        return;
+      }
+      auto& agent = walker.addComponent<platform::NavAgent>();
+      auto* animator = look->getComponent<platform::Animator>();
+      animator->setBool("IdleStart", false);
+      auto& pace = walker.addComponent<WalkerPace>();
+      pace.agent = &agent;
+      pace.animator = animator;
+      Vec3 goal;
+      if (nav.samplePosition(Vec3(spot.x, 1, kGoal), 6.0f, goal)) agent.setDestination(goal);
+    }
+    for (int i = 0; i < 30; ++i) engine->frame(kFrame);  // paths found, everyone walking
+  }
+
+  std::string load() {
+    if (auto e = engine->scenes().loadNow("Base", platform::LoadMode::Single)) return *e;
+    if (auto e = engine->scenes().loadNow("SCN_Level_1", platform::LoadMode::Additive)) return *e;
+    for (int i = 0; i < 2; ++i) engine->frame(kFrame);  // the level's ground is laid
+    return {};
+  }
+};
+
+void BM_StressFrame(benchmark::State& state) {
+  const int walkers = static_cast<int>(state.range(0));
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  std::unique_ptr<StressScene> scene;
+  int framesLeft = 0;
+  for (auto _ : state) {
+    if (framesLeft-- == 0) {
+      state.PauseTiming();
+      scene.reset();
+      scene = std::make_unique<StressScene>(walkers);
+      framesLeft = kFramesPerLoad;
+      state.ResumeTiming();
+      if (!scene->error.empty()) {
+        state.SkipWithError(scene->error.c_str());
+        break;
+      }
+    }
+    scene->engine->frame(kFrame);
+  }
+  state.counters["agents"] =
+      scene ? static_cast<double>(scene->engine->findAll<platform::NavAgent>().size()) : 0;
+  scene.reset();
+  platform::DataFolder::clearOverride();
+  state.SetItemsProcessed(state.iterations() * walkers);
+}
+BENCHMARK(BM_StressFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same agents on the same mesh: every enabled agent of the stress scene, as it stands after
+// its first steps, with its description, its destination or its stop, added to a crowd of the
+// layer's size.
+void BM_RawCrowdUpdate(benchmark::State& state) {
+  const int walkers = static_cast<int>(state.range(0));
+  std::vector<unsigned char> mesh;
+  struct Agent {
+    Vec3 position, destination;
+    platform::NavAgentDesc desc;
+    bool walking;
+  };
+  std::vector<Agent> agents;
+  {
+    testing_support::TempFolder data;
+    platform::DataFolder::setOverride(data.path());
+    StressScene scene(walkers);
+    platform::DataFolder::clearOverride();
+    if (!scene.error.empty()) {
+      state.SkipWithError(scene.error.c_str());
+      return;
+    }
+    mesh = scene.engine->system<platform::NavigationSystem>().meshData();
+    for (platform::NavAgent* a : scene.engine->findAll<platform::NavAgent>())
+      agents.push_back({a->node().position() - Vec3(0, a->desc().baseOffset, 0), a->destination(),
+                        a->desc(), a->hasDestination() && !a->isStopped()});
+  }
+  int capacity = 64;  // as the layer grows its crowd
+  while (capacity < static_cast<int>(agents.size())) capacity *= 2;
+  const float maxRadius = 2.0f;  // the project's default
+  std::unique_ptr<platform::raw_twins::RawCrowd> crowd;
+  int framesLeft = 0;
+  for (auto _ : state) {
+    if (framesLeft-- == 0) {
+      state.PauseTiming();
+      crowd = std::make_unique<platform::raw_twins::RawCrowd>(mesh, capacity, maxRadius);
+      std::vector<int> ids;
+      for (const Agent& a : agents) ids.push_back(crowd->addAgent(a.position, a.desc));
+      crowd->update(kFrame);
+      for (std::size_t i = 0; i < agents.size(); ++i) {
+        if (agents[i].walking) crowd->moveTo(ids[i], agents[i].destination);
+        else crowd->stop(ids[i]);
+      }
+      for (int i = 0; i < 30; ++i) crowd->update(kFrame);
+      framesLeft = kFramesPerLoad;
+      state.ResumeTiming();
+    }
+    crowd->update(kFrame);
+  }
+  state.counters["agents"] = static_cast<double>(agents.size());
+  state.SetItemsProcessed(state.iterations() * walkers);
+}
+BENCHMARK(BM_RawCrowdUpdate)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
