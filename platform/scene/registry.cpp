@@ -1,21 +1,81 @@
 // Slip Away. The component registry and the codecs that need more than a line.
 #include "platform/scene/registry.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/scene_file.h"
 
 namespace platform {
 
-bool readFloats(const Json& j, float* out, std::size_t count, LoadContext& ctx) {
-  if (!j.is_array() || j.size() != count) {
-    ctx.fail("expected a list of " + std::to_string(count) + " numbers, got " + j.dump());
-    return false;
+std::string cutText(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return std::string(text);
+  std::size_t keep = most > 3 ? most - 3 : 0;
+  // Never end inside a UTF-8 sequence.
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(text.substr(0, keep)) + "...";
+}
+
+std::string shown(const Json& j) {
+  // Invalid UTF-8 in a string is shown replaced, not thrown about.
+  return cutText(j.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::string LoadPlace::text(const LoadPlace* place) {
+  std::vector<const std::string*> steps;
+  for (const LoadPlace* p = place; p; p = p->outer.get()) steps.push_back(&p->step);
+  std::string out;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) out += **it;
+  return out;
+}
+
+std::string LoadContext::where(const std::string& file, const LoadPlace* at,
+                               std::string_view below) {
+  return file + ": " + LoadPlace::text(at) + std::string(below);
+}
+
+void LoadContext::fail(const std::string& problem) {
+  if (errors.size() >= kMaxMessages) {
+    ++uncounted_;
+    return;
   }
+  errors.push_back(where(file, place.get(), entry) + ": " + cutText(problem, 400));
+}
+
+void LoadContext::report(std::string message) {
+  if (errors.size() >= kMaxMessages) {
+    ++uncounted_;
+    return;
+  }
+  errors.push_back(std::move(message));
+}
+
+bool numberFits(const Json& j, double most) {
+  if (!j.is_number_float()) return true;  // any integer fits a float, if not exactly
+  const double d = j.get<double>();
+  return std::isfinite(d) && std::abs(d) <= most;
+}
+
+int layerNumber(const Json& j) {
+  if (!j.is_number_integer()) return -1;
+  if (j.is_number_unsigned()) return j.get<unsigned long long>() <= 31 ? j.get<int>() : -1;
+  const long long n = j.get<long long>();
+  return n >= 0 && n <= 31 ? static_cast<int>(n) : -1;
+}
+
+bool readFloats(const Json& j, float* out, std::size_t count, LoadContext& ctx) {
+  auto refuse = [&] {
+    ctx.fail("expected a list of " + std::to_string(count) + " numbers, got " + shown(j));
+    return false;
+  };
+  if (!j.is_array() || j.size() != count) return refuse();
   for (std::size_t i = 0; i < count; ++i) {
-    if (!j[i].is_number()) {
-      ctx.fail("expected a list of " + std::to_string(count) + " numbers, got " + j.dump());
+    if (!j[i].is_number()) return refuse();
+    if (!numberFits(j[i], std::numeric_limits<float>::max())) {
+      ctx.fail("number out of range: " + shown(j[i]));
       return false;
     }
   }
@@ -55,7 +115,7 @@ void FieldCodec<Rgba>::read(const Json& j, Rgba& v, LoadContext& ctx) {
         return;
       }
     }
-    return ctx.fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + j.dump());
+    return ctx.fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + shown(j));
   }
   if (j.is_array() && j.size() == 3) {
     float c[3];
@@ -68,18 +128,20 @@ void FieldCodec<Rgba>::read(const Json& j, Rgba& v, LoadContext& ctx) {
 
 void FieldCodec<LayerSet>::read(const Json& j, LayerSet& v, LoadContext& ctx) {
   if (j.is_number_unsigned() || j.is_number_integer()) {
-    long long bits = j.get<long long>();
-    if (bits < 0 || bits > 0xFFFFFFFFll) return ctx.fail("layer mask out of range: " + j.dump());
+    const bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= 0xFFFFFFFFull
+                                             : j.get<long long>() >= 0 && j.get<long long>() <= 0xFFFFFFFFll;
+    if (!fits) return ctx.fail("layer mask out of range: " + shown(j));
+    const long long bits = j.get<long long>();
     v.bits = static_cast<std::uint32_t>(bits);
     return;
   }
-  if (!j.is_array()) return ctx.fail("expected a layer mask or a list of layers, got " + j.dump());
+  if (!j.is_array()) return ctx.fail("expected a layer mask or a list of layers, got " + shown(j));
   LayerSet out;
   for (const Json& l : j) {
     int layer = -1;
-    if (l.is_number_integer()) layer = l.get<int>();
+    if (l.is_number_integer()) layer = layerNumber(l);
     else if (l.is_string() && ctx.layerByName) layer = ctx.layerByName(l.get<std::string>());
-    if (layer < 0 || layer > 31) return ctx.fail("unknown layer " + l.dump());
+    if (layer < 0 || layer > 31) return ctx.fail("unknown layer " + shown(l));
     out.bits |= 1u << layer;
   }
   v = out;
@@ -90,16 +152,14 @@ void FieldCodec<PrefabRef>::read(const Json& j, PrefabRef& v, LoadContext& ctx) 
     v.path.clear();
     return;
   }
-  if (!j.is_string()) return ctx.fail("expected a prefab path, got " + j.dump());
-  Engine& engine = Engine::current();
-  std::string error;
-  if (!engine.scenes().content(engine.assetsRoot() / j.get<std::string>(), error))
-    return ctx.fail("prefab " + j.dump() + ": " + error);
+  if (!j.is_string()) return ctx.fail("expected a prefab path, got " + shown(j));
+  if (auto problem = checkPrefab(Engine::current(), j.get<std::string>()))
+    return ctx.fail("prefab " + shown(j) + ": " + *problem);
   v.path = j.get<std::string>();
 }
 
 void FieldCodec<SceneName>::read(const Json& j, SceneName& v, LoadContext& ctx) {
-  if (!j.is_string()) return ctx.fail("expected a scene name, got " + j.dump());
+  if (!j.is_string()) return ctx.fail("expected a scene name, got " + shown(j));
   const std::string name = j.get<std::string>();
   const SceneManager& scenes = Engine::current().scenes();
   // Before a build list is known (a tool, a test) any name is taken.

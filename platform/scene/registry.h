@@ -38,25 +38,49 @@ namespace platform {
 using Json = nlohmann::json;
 class Scene;
 
+// Text from a file as a message quotes it: cut to a readable length ("..." marks the cut).
+std::string cutText(std::string_view text, std::size_t most = 80);
+// A value as a message shows it: its JSON text, cut the same way.
+std::string shown(const Json& j);
+
+// The chain of node entries the loader is inside ("nodes[2] 'Crowd' children[0] 'Person'"),
+// one link per level shared by everything read below it, so a deep tree costs linear memory.
+struct LoadPlace {
+  std::shared_ptr<const LoadPlace> outer;
+  std::string step;  // this level's part: "nodes[2] 'Crowd'", " children[0] 'Person'"
+  static std::string text(const LoadPlace* place);  // the whole chain, outermost first
+};
+
 // Where the loader is, for messages and for references still to be resolved.
 struct LoadContext {
+  // Messages kept for one load; later problems are only counted.
+  static constexpr std::size_t kMaxMessages = 50;
+
   struct PendingRef {
     std::string path;
-    std::string entry;
+    std::string entry;  // below `place`
     SceneNode* base = nullptr;  // paths resolve below this node; null: from the scene's top
     std::function<std::string(SceneNode&)> bind;  // returns a problem, or empty on success
     std::string file;
+    std::shared_ptr<const LoadPlace> place;
   };
   std::string file;
-  std::string entry;
+  std::shared_ptr<const LoadPlace> place;  // the node entry being read; null outside nodes
+  std::string entry;                       // where below `place`: " components[1] (Probe).speed"
   Scene* scene = nullptr;
   SceneNode* base = nullptr;
   std::function<int(std::string_view)> layerByName;  // -1 when unknown
-  std::vector<std::string> errors;
+  std::vector<std::string> errors;  // the first kMaxMessages problems
   std::vector<PendingRef> refs;  // in the order queued; a dropped one has no bind
 
-  void fail(const std::string& problem) { errors.push_back(file + ": " + entry + ": " + problem); }
+  // The problem, after the file and the entry; overlong problems are cut.
+  void fail(const std::string& problem);
+  // A whole message that already names its file and entry.
+  void report(std::string message);
   bool ok() const { return errors.empty(); }
+  std::size_t problemCount() const { return errors.size() + uncounted_; }
+  // "file: entry" for a message about the entry `below` the node entry `at` of `file`.
+  static std::string where(const std::string& file, const LoadPlace* at, std::string_view below);
 
   // Reads a value that replaces what it held (a reference, a list) through `read`. What the
   // value queued when it was read before is dropped first: a prefab override reads the field
@@ -85,6 +109,7 @@ struct LoadContext {
   // The range of `refs` each replacing value queued, by the value's address. Entries of values
   // inside a replaced list stay behind, but their ranges lie within the list's, already dropped.
   std::unordered_map<const void*, std::pair<std::size_t, std::size_t>> queuedBy_;
+  std::size_t uncounted_ = 0;  // problems past kMaxMessages
 };
 
 // Names of an enum's values in scene files. Specialise with PLATFORM_ENUM_NAMES.
@@ -158,7 +183,7 @@ concept Describable = requires(Fields<T>& f) { T::describe(f); };
 template <class T>
 void readFields(const Fields<T>& fields, const Json& object, T& target, LoadContext& ctx,
                 std::initializer_list<std::string_view> skip = {}) {
-  if (!object.is_object()) return ctx.fail("expected an object, got " + object.dump());
+  if (!object.is_object()) return ctx.fail("expected an object, got " + shown(object));
   const std::string outer = ctx.entry;
   for (auto it = object.begin(); it != object.end(); ++it) {
     bool skipped = false;
@@ -189,7 +214,7 @@ const Fields<T>& fieldsOf() {
 template <>
 struct FieldCodec<bool> {
   static void read(const Json& j, bool& v, LoadContext& ctx) {
-    if (!j.is_boolean()) return ctx.fail("expected true or false, got " + j.dump());
+    if (!j.is_boolean()) return ctx.fail("expected true or false, got " + shown(j));
     v = j.get<bool>();
   }
 };
@@ -197,20 +222,32 @@ struct FieldCodec<bool> {
 template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
   static void read(const Json& j, V& v, LoadContext& ctx) {
-    if (!j.is_number_integer()) return ctx.fail("expected an integer, got " + j.dump());
-    auto wide = j.get<long long>();
-    if (wide < static_cast<long long>(std::numeric_limits<V>::min()) ||
-        (wide > 0 && static_cast<unsigned long long>(wide) >
-                         static_cast<unsigned long long>(std::numeric_limits<V>::max())))
-      return ctx.fail("integer out of range: " + j.dump());
-    v = static_cast<V>(wide);
+    if (!j.is_number_integer()) return ctx.fail("expected an integer, got " + shown(j));
+    bool fits = false;
+    if (j.is_number_unsigned()) {
+      fits = j.get<unsigned long long>() <=
+             static_cast<unsigned long long>(std::numeric_limits<V>::max());
+    } else {
+      const long long wide = j.get<long long>();
+      fits = wide >= static_cast<long long>(std::numeric_limits<V>::min()) &&
+             (wide < 0 || static_cast<unsigned long long>(wide) <=
+                              static_cast<unsigned long long>(std::numeric_limits<V>::max()));
+    }
+    if (!fits) return ctx.fail("integer out of range: " + shown(j));
+    v = j.get<V>();
   }
 };
+
+// A number that fits the field's type: a float field refuses 1e300 instead of turning it into
+// infinity.
+bool numberFits(const Json& j, double most);
 
 template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
   static void read(const Json& j, V& v, LoadContext& ctx) {
-    if (!j.is_number()) return ctx.fail("expected a number, got " + j.dump());
+    if (!j.is_number()) return ctx.fail("expected a number, got " + shown(j));
+    if (!numberFits(j, static_cast<double>(std::numeric_limits<V>::max())))
+      return ctx.fail("number out of range: " + shown(j));
     v = j.get<V>();
   }
 };
@@ -218,7 +255,7 @@ struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
 template <>
 struct FieldCodec<std::string> {
   static void read(const Json& j, std::string& v, LoadContext& ctx) {
-    if (!j.is_string()) return ctx.fail("expected a string, got " + j.dump());
+    if (!j.is_string()) return ctx.fail("expected a string, got " + shown(j));
     v = j.get<std::string>();
   }
 };
@@ -243,6 +280,8 @@ template <>
 struct FieldCodec<Rgba> {
   static void read(const Json& j, Rgba& v, LoadContext& ctx);
 };
+// A layer number from a file: 0..31, or -1 for anything else.
+int layerNumber(const Json& j);
 // An integer bit mask, or a list of layer numbers or names.
 template <>
 struct FieldCodec<LayerSet> {
@@ -268,14 +307,14 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     std::string names;
     for (const auto& [value, name] : EnumNames<E>::values)
       names += (names.empty() ? "" : ", ") + std::string(name);
-    ctx.fail("expected one of " + names + ", got " + j.dump());
+    ctx.fail("expected one of " + names + ", got " + shown(j));
   }
 };
 
 template <class V>
 struct FieldCodec<std::vector<V>> {
   static void read(const Json& j, std::vector<V>& v, LoadContext& ctx) {
-    if (!j.is_array()) return ctx.fail("expected a list, got " + j.dump());
+    if (!j.is_array()) return ctx.fail("expected a list, got " + shown(j));
     // A list read again (an override) replaces the whole list, entries and their references.
     ctx.replace(&v, [&] {
       v.clear();
@@ -299,7 +338,7 @@ struct FieldCodec<S, std::enable_if_t<Describable<S> && !std::is_base_of_v<Compo
 template <class T>
 struct FieldCodec<Ref<T>> {
   static void read(const Json& j, Ref<T>& ref, LoadContext& ctx) {
-    if (!j.is_null() && !j.is_string()) return ctx.fail("expected a path, got " + j.dump());
+    if (!j.is_null() && !j.is_string()) return ctx.fail("expected a path, got " + shown(j));
     // An override's path (or null) replaces the prefab's, which must not bind after it.
     ctx.replace(&ref, [&] {
       ref.reset();
@@ -314,12 +353,14 @@ struct FieldCodec<Ref<T>> {
         }
         return {};
       };
-      ctx.refs.push_back({j.get<std::string>(), ctx.entry, ctx.base, std::move(bind), ctx.file});
+      ctx.refs.push_back(
+          {j.get<std::string>(), ctx.entry, ctx.base, std::move(bind), ctx.file, ctx.place});
     });
   }
 };
 
-// A prefab file by path under the assets folder; checked when the scene loads.
+// A prefab file by path under the assets folder; checked when the scene loads (it must read,
+// and it must not include itself nor expand to more nodes than an instance may hold).
 struct PrefabRef {
   std::string path;
   bool empty() const { return path.empty(); }

@@ -96,7 +96,7 @@ void FieldCodec<SceneEvent>::read(const Json& j, SceneEvent& v, LoadContext& ctx
                           call->target.reset(c);
                           return std::string();
                         },
-                        ctx.file});
+                        ctx.file, ctx.place});
   }
   ctx.entry = outer;
 }

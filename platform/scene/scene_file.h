@@ -17,8 +17,14 @@
 // "target" is a reference as above; "component" a registered type on that node (or one deriving
 // from it); "method" one the type declares for scenes (f.method(...) in its describe()). An
 // unknown type or method is refused like an unknown field.
+//
+// Limits, checked before anything is built: a file expands to at most kMaxNodes nodes with all
+// its prefabs (a few small prefabs placing ten of each other make billions), prefabs nest at most
+// kMaxPrefabDepth deep, and a prefab that includes itself, directly or through others, is refused
+// naming the loop. Within a file, lists and objects nest at most 200 deep (SceneManager::content).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +35,12 @@ class Engine;
 class Scene;
 class SceneNode;
 
+// [Limit: nodes] the most one scene file, or one prefab instance, may expand to: many times our
+// busiest level, and a ceiling on the memory and time one file can ask for.
+constexpr std::uint64_t kMaxNodes = 250000;
+// [Limit: levels] prefabs placed inside prefabs.
+constexpr int kMaxPrefabDepth = 16;
+
 // Builds the nodes of a scene file into `scene`. On failure nothing is left behind and the
 // message names the file, the entry and the problem.
 std::optional<std::string> buildSceneFile(Engine& engine, Scene& scene,
@@ -38,5 +50,9 @@ std::optional<std::string> buildSceneFile(Engine& engine, Scene& scene,
 // with `error` set.
 SceneNode* buildPrefab(Engine& engine, Scene& scene, SceneNode* parent,
                        const std::string& prefab, std::string& error);
+
+// Whether a prefab can be instantiated as far as its nesting goes: it reads, includes no
+// prefab that includes itself and stays within kMaxNodes. The problem, or nothing.
+std::optional<std::string> checkPrefab(Engine& engine, const std::string& prefab);
 
 }  // namespace platform

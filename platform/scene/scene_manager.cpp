@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 
 namespace platform {
@@ -26,7 +26,7 @@ std::optional<std::string> SceneManager::loadBuildList(const std::filesystem::pa
     const Json& n = (*j)["scenes"][i];
     if (!n.is_string() || n.get<std::string>().empty())
       return file.string() + ": scenes[" + std::to_string(i) + "]: expected a scene name, got " +
-             n.dump();
+             shown(n);
     names.push_back(n.get<std::string>());
   }
   // The first scene is the one the game opens.
@@ -99,7 +99,7 @@ std::optional<std::string> SceneManager::loadOne(const Request& request) {
   Scene& s = *scene;
   loaded_.push_back(std::move(scene));
   if (request.mode == LoadMode::Single || !active_) active_ = &s;
-  if (request.mode == LoadMode::Single) Time::state().sceneLoadTime = Time::time();
+  if (request.mode == LoadMode::Single) Time::state().sceneLoadTime = Time::state().time;
 
   std::vector<SceneNode*> nodes;
   std::function<void(SceneNode&)> collect = [&](SceneNode& n) {
@@ -165,22 +165,45 @@ std::filesystem::path SceneManager::scenePath(std::string_view name) const {
 const Json* SceneManager::content(const std::filesystem::path& file, std::string& error) {
   auto it = cache_.find(file);
   if (it != cache_.end()) return &it->second;
+  // Only a regular file: opening a pipe would wait for a writer forever, and a folder or a
+  // device is no content.
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error = file.string() + ": cannot be read (no such file)";
+    return nullptr;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = file.string() + ": cannot be read (not a regular file)";
+    return nullptr;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxContentBytes) {
+    error = file.string() + ": cannot be read (" +
+            (ec ? ec.message() : std::to_string(size) + " bytes, more than the " +
+                                     std::to_string(kMaxContentBytes >> 20) +
+                                     " MB a content file may hold") +
+            ")";
+    return nullptr;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = file.string() + ": cannot be read";
     return nullptr;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  Json j = Json::parse(buffer.str(), nullptr, false, true);
+  // At most the limit, even if the file grew since it was measured.
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  Json j = Json::parse(text, nullptr, false, true);
   if (j.is_discarded()) {
     // Parse again with exceptions only to learn where it broke.
     try {
-      Json again = Json::parse(buffer.str(), nullptr, true, true);
+      Json again = Json::parse(text, nullptr, true, true);
       (void)again;
     } catch (const Json::exception& e) {
       // A syntax error, or a number too large for a double (an out-of-range error).
-      error = file.string() + ": not valid JSON (" + e.what() + ")";
+      error = file.string() + ": not valid JSON (" + cutText(e.what(), 300) + ")";
       return nullptr;
     }
     error = file.string() + ": not valid JSON";

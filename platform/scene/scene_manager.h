@@ -5,6 +5,7 @@
 // its level sees the level's components created before any start step runs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -60,7 +61,10 @@ class SceneManager {
   // at start-up. Returns one message per broken scene.
   std::vector<std::string> validateAll();
 
-  // The parsed content of a scene or prefab file, cached; null with `error` set when unreadable.
+  // [Limit: bytes] the largest scene, prefab or settings file read.
+  static constexpr std::uintmax_t kMaxContentBytes = std::uintmax_t{64} << 20;
+  // The parsed content of a scene or prefab file, cached; null with `error` set when it is not a
+  // regular file, is larger than kMaxContentBytes, is not JSON or nests deeper than 200 levels.
   const Json* content(const std::filesystem::path& file, std::string& error);
   std::filesystem::path scenePath(std::string_view name) const;
 
