@@ -1,5 +1,9 @@
 // Slip Away. Frame time, the fixed physics step, the time scale and real time.
 // The engine advances it once per frame; game code reads it statically.
+// The clocks add up in double: a float clock drifts by percents over a day of play
+// (180,000 s of 1/60 s frames summed to 171,545 s) and stops moving after about 146 hours.
+// Game code reads them as floats; time() and realTime() lose sub-millisecond detail only after
+// many hours, and timeSinceSceneLoad() stays exact to the frame for any level's length.
 #pragma once
 
 namespace platform {
@@ -15,6 +19,8 @@ class Time {
   static float fixedDeltaTime() { return kFixedStep; }
   static float time();          // scaled seconds since the engine started
   static float realTime();      // unscaled seconds since the engine started
+  static double timeExact();     // time(), as the engine keeps it
+  static double realTimeExact(); // realTime(), as the engine keeps it
   static float timeScale();
   static void setTimeScale(float scale);  // [Limit: >= 0]
   static long frameCount();
@@ -28,8 +34,9 @@ class Time {
 
   // Engine side.
   struct State {
-    float delta = 0, unscaledDelta = 0, time = 0, realTime = 0, scale = 1;
-    float sceneLoadTime = 0, fixedAccumulator = 0;
+    float delta = 0, unscaledDelta = 0, scale = 1;
+    double time = 0, realTime = 0, sceneLoadTime = 0;  // [Units: s] summed frame by frame
+    float fixedAccumulator = 0;
     long frame = 0, fixedSteps = 0;
     int fixedStepsLeft = 0;
     bool inFixed = false;
