@@ -286,14 +286,16 @@ def level(name, d):
                 "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 5.5, -7.5],
                 "lookAt": "CameraTarget/LookAhead", "fieldOfView": 60,
                 "priority": 10, "followDamping": 0.08}]},
-            # The slide: behind the runner, which faces the finish direction, a little higher.
+            # The slide: lower and farther back than the running view (under the arch's flag), over
+            # the track's centre line, so that both edges' confetti are in sight wherever the
+            # runner slides.
             {"name": "Slide", "active": False, "components": [{
-                "type": "VirtualCamera", "follow": "Runner/Body", "followOffset": [0, 4.2, -7],
-                "lookAt": "Runner/Body", "lookAtOffset": [0, 1.2, 0], "fieldOfView": 58,
-                "priority": 10, "followDamping": 0.12, "lookDamping": 0.08}]},
+                "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 3.8, -9],
+                "lookAt": "CameraTarget/LookAhead", "fieldOfView": 62,
+                "priority": 10, "followDamping": 0.15, "lookDamping": 0.1}]},
             # The end: in front of the runner, looking back at it and the arch behind.
             {"name": "End", "active": False, "components": [{
-                "type": "VirtualCamera", "follow": "Runner/Body", "followOffset": [1.2, 2.0, 5.2],
+                "type": "VirtualCamera", "follow": "Runner/Body", "followOffset": [3.2, 2.2, 4.6],
                 "lookAt": "Runner/Body", "lookAtOffset": [0, 1.4, 0], "fieldOfView": 52,
                 "priority": 10, "followDamping": 0.25, "lookDamping": 0.1}]},
             {"name": "Death", "active": False, "components": [{
