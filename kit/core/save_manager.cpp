@@ -330,7 +330,8 @@ GameData startFresh(const std::filesystem::path& path, std::string_view problem)
   const std::string message =
       "Save file " + path.string() + " is damaged (" + std::string(problem) + ")";
   platform::IoStatus moved = platform::moveFile(path, damaged);
-  if (!moved.ok()) return keep(path, message + "; it could not be moved aside (" + moved.error + ")");
+  if (!moved.ok())
+    return keep(path, message + "; it could not be moved aside (" + moved.error + ")");
   platform::Log::warning(message + "; moved to " + damaged.string() + " and starting fresh");
   const GameData fresh;
   write(fresh);
@@ -361,7 +362,8 @@ GameData SaveManager::LoadGame() {
 
   // One byte more than a save holds tells a longer file without reading all of it.
   platform::ReadResult file = platform::readFile(path, fileSize);
-  if (!file.ok()) return keep(path, "Save file " + path.string() + " cannot be read (" + file.error + ")");
+  if (!file.ok())
+    return keep(path, "Save file " + path.string() + " cannot be read (" + file.error + ")");
   if (file.bytes.size() > fileSize) {
     return startFresh(path, "it is longer than " + std::to_string(fileSize) + " bytes");
   }

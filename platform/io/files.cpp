@@ -42,9 +42,9 @@ std::string failure(std::string_view action, const std::filesystem::path& path,
 std::string notRegular(mode_t mode) {
   if (S_ISREG(mode)) return {};
   if (S_ISDIR(mode)) return std::strerror(EISDIR);
-  const char* kind = S_ISFIFO(mode)  ? "a named pipe"
-                     : S_ISCHR(mode) ? "a character device"
-                     : S_ISBLK(mode) ? "a block device"
+  const char* kind = S_ISFIFO(mode)   ? "a named pipe"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
                      : S_ISSOCK(mode) ? "a socket"
                      : S_ISLNK(mode)  ? "a symbolic link"
                                       : "a special file";
@@ -257,8 +257,7 @@ bool pathMissing(const std::filesystem::path& path) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
-bool isTemporaryFileFor(const std::filesystem::path& path,
-                        const std::filesystem::path& candidate) {
+bool isTemporaryFileFor(const std::filesystem::path& path, const std::filesystem::path& candidate) {
   return temporaryWriter(path, candidate) >= 0;
 }
 

@@ -120,8 +120,8 @@ TEST_F(FilesTest, AWriteSkipsTemporaryNamesThatAreTaken) {
     // Take the first fifty names of this process (a test process that has not written yet
     // starts at the first), then write.
     for (int n = 0; n < 50; ++n) {
-      std::ofstream(folder_ / ("save." + std::to_string(getpid()) + "-" + std::to_string(n) +
-                               ".tmp"))
+      std::ofstream(folder_ /
+                    ("save." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp"))
           << "taken";
     }
     _exit(platform::writeFileAtomic(target, bytesOf("child")).ok() ? 0 : 1);
@@ -228,8 +228,8 @@ TEST_F(FilesTest, ReadFileStopsOneBytePastTheLimit) {
     std::size_t size;
   };
   const Case cases[] = {
-      {folder_ / "link", 239, 240},   {huge, 0, 1},
-      {folder_ / "exact", 239, 239},  {folder_ / "exact", 238, 239},
+      {folder_ / "link", 239, 240},    {huge, 0, 1},
+      {folder_ / "exact", 239, 239},   {folder_ / "exact", 238, 239},
       {folder_ / "exact", 10000, 239},
   };
   for (const Case& c : cases) {
@@ -249,9 +249,12 @@ TEST_F(FilesTest, PathMissingOnlyWhenNothingCanBeThere) {
     bool missing;
   };
   const Case cases[] = {
-      {folder_ / "absent", true},       {folder_ / "absent" / "deeper", true},
-      {folder_ / "file" / "in", true},  {folder_ / "file", false},
-      {folder_, false},                 {folder_ / "dangling", false},
+      {folder_ / "absent", true},
+      {folder_ / "absent" / "deeper", true},
+      {folder_ / "file" / "in", true},
+      {folder_ / "file", false},
+      {folder_, false},
+      {folder_ / "dangling", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
