@@ -8,6 +8,9 @@
 #include "game/main_character.h"
 #include "game/police.h"
 #include "game/treasure.h"
+#include "kit/core/game_manager_base.h"
+#include "kit/ui/ui_manager_base.h"
+#include "platform/ui/events.h"
 #include "platform/spline/spline.h"
 #include "runner/level_manager.h"
 #include "platform/core/time.h"
@@ -129,8 +132,78 @@ float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float alo
   return weave;
 }
 
+bool Autopilot::tapPoint(const kit::UIButton& button, platform::Vec2& at) {
+  if (!button.node().activeInHierarchy()) return false;
+  const platform::UiRect* rect = button.node().getComponent<platform::UiRect>();
+  if (!rect) return false;
+  platform::Vec3 corners[4];
+  rect->worldCorners(corners);
+  at = platform::Vec2((corners[0] + corners[2]) * 0.5f);
+  const platform::SceneNode* hit = platform::Engine::current().system<platform::UiSystem>().hit(at);
+  for (; hit; hit = hit->parent())
+    if (hit == &button.node()) return true;
+  return false;
+}
+
+bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
+  if (tapping_) {  // the finger that went down last frame lifts
+    tracker_.up(nextId_, tapAt_, realTime);
+    tracker_.emit(frame, realTime);
+    frame.pointerWentUp = true;
+    frame.pointerPosition = tapAt_;
+    tapping_ = false;
+    ++nextId_;
+    return true;
+  }
+  const kit::UIManagerBase* ui = kit::UIManagerBase::Instance();
+  if (!ui) return false;
+  const kit::GameScreens& screens = ui->Screens();
+  bool due = false;
+  platform::Vec2 at{0};
+  const kit::Screen_Start* start = screens.startScreen.get();
+  const kit::GameManagerBase* gm = kit::GameManagerBase::Instance();
+  if (start && start->IsShown() && !start->HasAlreadyClicked() && !(gm && gm->IsLevelStarted())) {
+    const platform::Vec2 screen = platform::Input::screenSize();
+    at = {screen.x * 0.5f, screen.y * 0.4f};
+    due = true;
+  } else {
+    const kit::UIButton* button = nullptr;
+    if (const kit::Screen_LevelFailed* failed = screens.levelFailed.get();
+        failed && failed->IsShown() && !failed->HasAlreadyClickedTryAgain())
+      button = failed->BTN_tryAgain.get();
+    else if (const kit::Screen_LevelCompleted* done = screens.levelCompleted.get();
+             done && done->IsShown() && !done->HasClickedContinue())
+      button = done->ContinueButton();
+    if (button != seenButton_) {
+      seenButton_ = button;
+      seenSince_ = realTime;
+    }
+    due = button && realTime - seenSince_ >= buttonLook && tapPoint(*button, at);
+  }
+  if (!due) return false;
+  if (down_) {  // the steering finger, if any, lifts first
+    tracker_.up(nextId_, finger_, realTime);
+    down_ = false;
+    tracker_.emit(frame, realTime);
+    ++nextId_;
+    return true;
+  }
+  tapAt_ = at;
+  tracker_.down(nextId_, tapAt_, realTime);
+  tracker_.emit(frame, realTime);
+  frame.pointerWentDown = true;
+  frame.pointerHeld = true;
+  frame.pointerPosition = tapAt_;
+  tapping_ = true;
+  return true;
+}
+
 void Autopilot::poll(platform::InputFrame& frame, float realTime) {
+  if (tapScreens(frame, realTime)) return;
   runner::CharacterLocomotion* run = runningAbility();
+  // Steering is for the run itself: once the level has ended, the screens take the finger.
+  if (const kit::GameManagerBase* gm = kit::GameManagerBase::Instance(); gm && !gm->IsLevelStarted())
+    run = nullptr;
   runner::CharacterSplineFollower* follower = run ? run->splineFollower.get() : nullptr;
   kit::Input_DeltaSwipeX* swipe = run ? run->input.get() : nullptr;
   const platform::Vec2 screen = platform::Input::screenSize();

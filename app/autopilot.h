@@ -6,11 +6,16 @@
 //      officer is near); with no crowd to reach, keep to the side of the strip away from it.
 //   2. A treasure ahead that no officer watches: go and take it.
 //   3. Otherwise weave gently about the centre line.
+// Between runs it taps through the screens as a finger would: anywhere on the start screen, and
+// on try again or continue once the button has come up and a press there would hit it.
 // Without it nobody steers a headless run.
 #pragma once
 
 #include "platform/input/input.h"
 
+namespace kit {
+class UIButton;
+}
 namespace runner {
 class CharacterLocomotion;
 }
@@ -28,17 +33,27 @@ class Autopilot : public platform::InputSource {
   float sightMargin = 2.5f;     // [Units: wu] kept beyond an officer's ring of sight
   float treasureAhead = 30;     // [Units: wu] treasures this far ahead are worth a detour
   float crowdReach = 45;        // [Units: wu] crowds starting this far ahead can be reached
+  float buttonLook = 0.8f;      // [Units: s] a button is looked at this long before it is tapped
 
   void poll(platform::InputFrame& frame, float realTime) override;
 
  private:
   // Where the runner should be across the track now, from the rules above.
   float wantedLateral(const runner::CharacterLocomotion& run, float along, float halfWidth) const;
+  // A tap on the screens when one is due this frame: true when the frame is the tap's.
+  bool tapScreens(platform::InputFrame& frame, float realTime);
+  // Where a tap on the button lands (its middle), when a press there reaches it.
+  static bool tapPoint(const kit::UIButton& button, platform::Vec2& at);
   // The finger: down while steering, lifted and put back in the middle near the screen's edge.
   platform::TouchTracker tracker_;
   bool down_ = false;
   platform::Vec2 finger_{0};
   int nextId_ = 0;
+  // The tapping finger: down in one frame, lifted in the next.
+  bool tapping_ = false;
+  platform::Vec2 tapAt_{0};
+  const void* seenButton_ = nullptr;  // the button looked at, and since when
+  float seenSince_ = 0;
 };
 
 }  // namespace app

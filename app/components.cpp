@@ -20,6 +20,7 @@
 #include "kit/effects/register.h"
 #include "kit/finish/register.h"
 #include "runner/register.h"
+#include "runner/screens/register.h"
 
 namespace app {
 
@@ -37,6 +38,7 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
   kit::registerCharacterComponents(registry);
   kit::registerFinishComponents(registry);
   runner::registerRunnerComponents(registry);
+  runner::registerScreenComponents(registry);
   game::registerGameLayerComponents(registry);
   decor::registerDecorComponents(registry);
 }

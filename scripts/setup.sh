@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libstb-dev
-  libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
+  libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core fonts-league-spartan
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libcli11-dev
   clang libclang-rt-14-dev
 )

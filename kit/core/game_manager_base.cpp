@@ -112,7 +112,13 @@ void GameManagerBase::UIManager_NotifyClickStartGame() {
 }
 
 void GameManagerBase::UIManager_NotifyClickNextLevel() { RestartGame(); }
-void GameManagerBase::LevelManager_NotifyLevelFailed() { LevelFailed(); }
+void GameManagerBase::LevelManager_NotifyLevelFailed() {
+  // A level that has ended stays as it ended: a death after the finish (an officer still
+  // leaping, a fall) must not put the failed screen over a completed level whose success is
+  // already saved, whose try again would load the next level.
+  if (!isLevelStarted_) return;
+  LevelFailed();
+}
 void GameManagerBase::LevelManager_NotifyLevelComplete() { LevelSuccess(); }
 
 }  // namespace kit

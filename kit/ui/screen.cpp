@@ -26,7 +26,13 @@ void Screen::onStart() { uiManager = UIManagerBase::Instance(); }
 
 void Screen::onDestroy() { std::erase(screenList(), this); }
 
-void Screen::Display() { node().setActive(true); }
+void Screen::Display() {
+  node().setActive(true);
+  // A set that does not start by itself on activation starts here, once every rect below the
+  // screen has been placed against its anchors.
+  if (platform::ScreenAnimation* animation = uiAnimation.get(); animation && !animation->playIntroOnEnable)
+    animation->playIntro();
+}
 void Screen::Hide() { node().setActive(false); }
 bool Screen::IsShown() const { return node().activeInHierarchy(); }
 

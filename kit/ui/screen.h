@@ -33,7 +33,9 @@ class Screen : public platform::Component, public IScreen {
   // Every screen created and not yet destroyed, in order of creation.
   static const std::vector<Screen*>& list();
 
-  void Display() override;  // activates the node (its components' enabled steps run)
+  // Activates the node (its components' enabled steps run) and plays the intro set unless the
+  // set plays by itself on activation.
+  void Display() override;
   void Hide() override;     // deactivates it
   bool IsShown() const;
   platform::ScreenAnimation* Animation() const { return uiAnimation.get(); }

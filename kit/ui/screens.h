@@ -70,6 +70,7 @@ class Screen_LevelCompleted : public Screen {
  public:
   void Display() override;
   bool HasClickedContinue() const { return hasClickedContinue; }
+  UIButton* ContinueButton() const { return btn_continue.get(); }
 
   template <class T>
   static void describe(platform::Fields<T>& f) {

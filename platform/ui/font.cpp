@@ -36,13 +36,26 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>> kRanges = {
     {0x2026, 0x2026}, {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x2605, 0x2606}, {0x2665, 0x2665},
     {0x2713, 0x2713}, {0xFFFD, 0xFFFD}};
 
+constexpr const char* kDefaultFont = "DejaVuSans-Bold";
+
+// Where a font file of that name may be: the game's own fonts, then the system's (DejaVu's
+// folder first, then every family folder of the TrueType and OpenType trees), .ttf or .otf.
 std::vector<std::filesystem::path> candidates(std::string_view name) {
-  const std::string file = name.empty() ? "DejaVuSans-Bold" : std::string(name);
+  const std::string file = name.empty() ? kDefaultFont : std::string(name);
   std::vector<std::filesystem::path> out;
   Engine* e = Engine::currentOrNull();
   const std::filesystem::path assets = e ? e->assetsRoot() : std::filesystem::path(SLIPAWAY_ASSETS_DIR);
-  out.push_back(assets / "fonts" / (file + ".ttf"));
+  for (const char* ext : {".ttf", ".otf"}) out.push_back(assets / "fonts" / (file + ext));
   out.push_back(std::filesystem::path("/usr/share/fonts/truetype/dejavu") / (file + ".ttf"));
+  for (const char* tree : {"/usr/share/fonts/truetype", "/usr/share/fonts/opentype"}) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> families;
+    for (const auto& entry : std::filesystem::directory_iterator(tree, ec))
+      if (entry.is_directory(ec)) families.push_back(entry.path());
+    std::sort(families.begin(), families.end());  // the same choice on every machine
+    for (const auto& family : families)
+      for (const char* ext : {".ttf", ".otf"}) out.push_back(family / (file + ext));
+  }
   return out;
 }
 
@@ -79,18 +92,16 @@ std::vector<std::uint32_t> decodeUtf8(std::string_view s) {
 }
 
 Font* Font::get(std::string_view name) {
-  static std::mutex lock;
+  static std::recursive_mutex lock;
   static std::map<std::string, std::unique_ptr<Font>, std::less<>> fonts;
+  static std::map<std::string, Font*, std::less<>> fallbacks;  // named faces stood in for
   std::lock_guard guard(lock);
   if (auto it = fonts.find(name); it != fonts.end()) return it->second.get();
+  if (auto it = fallbacks.find(name); it != fallbacks.end()) return it->second;
   std::unique_ptr<Font> font;
-  std::string tried;
   for (auto& path : candidates(name)) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      tried += (tried.empty() ? "" : ", ") + path.string();
-      continue;
-    }
+    if (!in) continue;
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     font = std::make_unique<Font>(path.stem().string(), std::move(bytes));
     if (!font->impl_) {
@@ -100,7 +111,15 @@ Font* Font::get(std::string_view name) {
     }
     break;
   }
-  if (!font) Log::warning("no font '" + std::string(name) + "' (looked for " + tried + "); texts stay blank");
+  if (!font && !name.empty()) {
+    // A display face that is not installed: the texts keep reading in the default face.
+    Font* standIn = get();
+    Log::warning("no font '" + std::string(name) + "' in assets/fonts or the system's fonts; using " +
+                 (standIn ? standIn->name() : std::string("none")));
+    fallbacks.emplace(std::string(name), standIn);
+    return standIn;
+  }
+  if (!font) Log::warning("no font '" + std::string(kDefaultFont) + "' in assets/fonts or the system's fonts; texts stay blank");
   Font* out = font.get();
   fonts.emplace(std::string(name), std::move(font));
   return out;

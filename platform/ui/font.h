@@ -1,6 +1,7 @@
 // Slip Away. Fonts: a TrueType file baked once into a one-channel atlas (stb_truetype), with
 // the metrics to measure and lay out lines of text. UiText lays out with it; the renderer
-// uploads its atlas. Files come from assets/fonts/<name>.ttf, else the system's DejaVu fonts.
+// uploads its atlas. Files come from assets/fonts/<name>.ttf (or .otf), else the system's fonts
+// (DejaVu's folder first); a named face that is nowhere to be found stands in as the default.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,9 @@ struct TextStyle {
 
 class Font {
  public:
-  // The font of that name (empty: the default bold sans), loaded on first use; null with one
-  // warning when no file can be found or read.
+  // The font of that name (empty: the default bold sans), loaded on first use. A named font that
+  // cannot be found or read gives the default one, with one warning; null (with one warning)
+  // only when the default cannot be found either.
   static Font* get(std::string_view name = {});
   static constexpr int kAtlasSize = 1024;
   static constexpr float kBakeSize = 64;

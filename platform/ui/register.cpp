@@ -11,6 +11,7 @@ void registerUiComponents(ComponentRegistry& registry) {
   registry.add<CanvasGroup>("CanvasGroup");
   registry.add<UiImage>("UiImage");
   registry.add<UiText>("UiText");
+  registry.add<UiRoundFader>("UiRoundFader");
   registry.add<UiEventTrigger>("UiEventTrigger");
   registry.add<UiButton>("UiButton");
   registry.add<UiToggle>("UiToggle");

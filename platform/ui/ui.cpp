@@ -296,6 +296,48 @@ void UiImage::build(UiDrawList& out, const UiDrawState& state) const {
   rectQuad(out, node().localToWorld(), qLo, qHi, uvLo, uvHi, centre, size * 0.5f, scale, c, shape, picture, nullptr);
 }
 
+// ---- UiRoundFader ---------------------------------------------------------------------------
+
+void UiRoundFader::describe(Fields<UiRoundFader>& f) {
+  describeGraphic(f);
+  f.add("coverage", &UiRoundFader::coverage);
+}
+
+FloatProperty UiRoundFader::floatProperty(std::string_view name) {
+  if (name != "coverage") return {};
+  return {[this] { return coverage; }, [this](float c) { coverage = c; }};
+}
+
+static Vec2 faderCentre(const UiRoundFader& f, const Vec2& screen) {
+  return f.centered ? screen * 0.5f : f.center;
+}
+
+float UiRoundFader::radius(const Vec2& screen) const {
+  // Coverage 0: the circle holds the farthest corner; 1: it has closed.
+  const Vec2 c = faderCentre(*this, screen);
+  float far = 0;
+  for (Vec2 corner : {Vec2(0), Vec2(screen.x, 0), screen, Vec2(0, screen.y)})
+    far = std::max(far, glm::length(corner - c));
+  return (1 - clamp01(coverage)) * (far + 1);
+}
+
+void UiRoundFader::build(UiDrawList& out, const UiDrawState& state) const {
+  const Vec4 c = premul(color, state.alpha);
+  if (c.w <= 0 || coverage <= 0) return;
+  const Vec2 screen = Input::screenSize();
+  const Vec2 centre = faderCentre(*this, screen);
+  const Vec2 corners[4] = {{0, 0}, {0, screen.y}, screen, {screen.x, 0}};
+  UiVertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i].position = corners[i];
+    v[i].color = c;
+    v[i].local = corners[i] - centre;
+    v[i].halfSize = screen * 0.5f;
+    v[i].shape = Vec4(static_cast<float>(UiShade::Hole), radius(screen), 2, 1);
+  }
+  out.quad(v, nullptr, nullptr);
+}
+
 void UiText::describe(Fields<UiText>& f) {
   describeGraphic(f);
   f.add("text", &UiText::text);

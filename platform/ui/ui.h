@@ -156,6 +156,27 @@ class UiImage : public UiGraphic {
   FloatProperty floatProperty(std::string_view name) override;  // "fill"
 };
 
+// The round fade as a UI graphic: its colour over the whole screen outside a circle around a
+// screen point, the circle's radius running from the whole screen (coverage 0: nothing drawn)
+// to nothing (coverage 1: covered). Its rect plays no part; put it last in a canvas that draws
+// over the others. Tween "coverage" to close or open it.
+class UiRoundFader : public UiGraphic {
+ public:
+  float coverage = 0;  // [Limit: 0..1]
+  Vec2 center{0};      // [Units: px] from the screen's bottom-left corner
+  bool centered = true;  // true: the screen's middle, until a center is given
+
+  static void describe(Fields<UiRoundFader>& f);
+  void setCenter(const Vec2& screenPoint) {
+    center = screenPoint;
+    centered = false;
+  }
+  // The circle's radius in screen pixels for a screen of that size.
+  float radius(const Vec2& screen) const;
+  void build(UiDrawList& out, const UiDrawState& state) const override;
+  FloatProperty floatProperty(std::string_view name) override;  // "coverage"
+};
+
 enum class TextAlign {
   UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
   LowerCenter, LowerRight

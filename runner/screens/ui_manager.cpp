@@ -4,6 +4,7 @@
 #include "game/main_character.h"
 #include "kit/characters/character_body.h"
 #include "kit/characters/character_model.h"
+#include "platform/render/components.h"
 #include "platform/scene/scene_node.h"
 
 namespace runner {
@@ -29,13 +30,32 @@ platform::Vec3 UIManager::FadeCenter() const {
   return base + platform::Vec3(0, kAboveHips, 0);
 }
 
+platform::UiRoundFader* UIManager::Fader() const {
+  platform::CanvasGroup* group = faderRound.get();
+  return group ? group->node().getComponentInChildren<platform::UiRoundFader>(true) : nullptr;
+}
+
+void UIManager::CenterFader() {
+  platform::UiRoundFader* fader = Fader();
+  const platform::Camera* camera = platform::Camera::main();
+  if (!fader || !camera) return;
+  const platform::Vec3 p = camera->worldToScreenPoint(FadeCenter());
+  if (p.z > 0) fader->setCenter(platform::Vec2(p));
+}
+
+void UIManager::onLateUpdate() {
+  if (const platform::UiRoundFader* fader = Fader(); fader && fader->coverage > 0) CenterFader();
+}
+
 void UIManager::GameFadeIn() {
   if (platform::CanvasGroup* fader = faderRound.get()) fader->alpha = 1;
+  CenterFader();
   platform::FeedbackSet* fade = mmFadeIn.get();
   if (fade && fade->feedbackCount() > 0) fade->playFeedback(0, FadeCenter(), 1);
 }
 
 void UIManager::GameFadeOut() {
+  CenterFader();
   platform::FeedbackSet* fade = mmFadeOut.get();
   if (fade && fade->feedbackCount() > 0) fade->playFeedback(0, FadeCenter(), 1);
 }
