@@ -1,11 +1,51 @@
-// Slip Away. Command line parsing with CLI11; bad options exit 2, --help exits 0.
+// Slip Away. Command line parsing with CLI11; bad options exit 2, --help exits 0. Where the
+// assets are.
 #include "app/options.h"
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 namespace app {
+
+namespace {
+
+// `text` cut to `most` characters, "..." marking the cut, never inside a UTF-8 sequence.
+std::string cut(const std::string& text, std::size_t most) {
+  if (text.size() <= most) return text;
+  std::size_t keep = most - 3;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return text.substr(0, keep) + "...";
+}
+
+// A folder the game writes into: made if missing, then proved by writing a file in it (the
+// permission bits do not tell, for one, whether root may write there). The problem, or empty.
+std::string writableFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path path(folder);
+  const auto status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) return clipped(folder) + " is not a folder";
+  if (!fs::exists(status) && !fs::create_directories(path, ec) && ec)
+    return "cannot make the folder " + clipped(folder) + ": " + ec.message();
+  const fs::path probe = path / (".slipaway-write-test-" + std::to_string(::getpid()));
+  bool written = false;
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    written = out && (out << "test") && (out.close(), !out.fail());
+  }
+  fs::remove(probe, ec);
+  if (!written) return "cannot write into the folder " + clipped(folder);
+  return {};
+}
+
+}  // namespace
+
+std::string clipped(const std::string& text) { return cut(text, kMaxQuoted); }
+
 namespace {
 
 // A finite number between `lo` and `hi`: refuses nan, inf and values that would overflow the
@@ -17,13 +57,13 @@ CLI::Validator finiteIn(double lo, double hi) {
         try {
           std::size_t used = 0;
           value = std::stod(text, &used);
-          if (used != text.size()) return "not a number: " + text;
+          if (used != text.size()) return "not a number: " + clipped(text);
         } catch (const std::exception&) {
-          return "not a number: " + text;
+          return "not a number: " + clipped(text);
         }
         if (!std::isfinite(value) || value < lo || value > hi) {
           std::ostringstream range;
-          range << "must be a number from " << lo << " to " << hi << ", not " << text;
+          range << "must be a number from " << lo << " to " << hi << ", not " << clipped(text);
           return range.str();
         }
         return {};
@@ -54,6 +94,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   auto* maxFpsOpt =
       cli.add_option("--max-fps", maxFps, "In a window, draw at most N frames a second")
           ->check(finiteIn(1, 1000));
+  cli.add_option("--assets", o.assetsDir,
+                 "Read the game's content from DIR (default: the assets installed with the program)");
   int seed = 0;
   auto* seedOpt = cli.add_option("--seed", seed, "Seed the game's random generator with N")
                       ->check(finiteIn(-2147483648.0, 2147483647.0));
@@ -65,14 +107,56 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
     out << cli.help();
     return {std::nullopt, 0};
   } catch (const CLI::ParseError& e) {
-    err << "slipaway: " << e.what() << "\nRun with --help to see the options.\n";
+    // CLI11 quotes what it did not expect in full: a line of millions of characters helps no one.
+    std::string message = e.what();
+    message = cut(message, 2 * kMaxQuoted);
+    err << "slipaway: " << message << "\nRun with --help to see the options.\n";
     return {std::nullopt, 2};
+  }
+  auto refuse = [&](const char* option, const std::string& problem) {
+    err << "slipaway: " << option << ": " << problem << "\nRun with --help to see the options.\n";
+    return ParseResult{std::nullopt, 2};
+  };
+  if (!o.dataDir.empty()) {
+    if (auto problem = writableFolder(o.dataDir); !problem.empty()) return refuse("--data-dir", problem);
+  }
+  if (!o.screenshotDir.empty()) {
+    if (auto problem = writableFolder(o.screenshotDir); !problem.empty())
+      return refuse("--screenshot", problem);
+  }
+  if (!o.assetsDir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.assetsDir, ec))
+      return refuse("--assets", clipped(o.assetsDir) + " is not a folder");
+    if (!std::filesystem::is_regular_file(std::filesystem::path(o.assetsDir) / "build.json", ec))
+      return refuse("--assets", clipped(o.assetsDir) + " holds no build list (build.json)");
   }
   if (*levelOpt) o.level = level;
   if (*secondsOpt) o.seconds = seconds;
   if (*seedOpt) o.seed = seed;
   if (*maxFpsOpt) o.maxFps = maxFps;
   return {o, 0};
+}
+
+std::vector<std::filesystem::path> assetCandidates(const std::filesystem::path& program) {
+  const std::filesystem::path folder = program.parent_path();
+  std::vector<std::filesystem::path> candidates{folder / "assets"};
+#ifdef SLIPAWAY_INSTALLED_ASSETS_FROM_BIN
+  candidates.push_back((folder / SLIPAWAY_INSTALLED_ASSETS_FROM_BIN).lexically_normal());
+#endif
+#ifdef SLIPAWAY_INSTALLED_ASSETS_DIR
+  candidates.push_back(SLIPAWAY_INSTALLED_ASSETS_DIR);
+#endif
+  candidates.push_back(SLIPAWAY_ASSETS_DIR);
+  return candidates;
+}
+
+std::filesystem::path findAssets(const std::filesystem::path& program) {
+  for (const auto& candidate : assetCandidates(program)) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate / "build.json", ec)) return candidate;
+  }
+  return {};
 }
 
 }  // namespace app

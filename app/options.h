@@ -1,6 +1,10 @@
-// Slip Away. The program's command line.
+// Slip Away. The program's command line, and where the program finds its assets.
+// main() parses the options and hands them to runSession(); tests call both directly.
+// A new option is one member of Options and one add_option() in parseOptions(); a value that
+// names a folder is checked there too, so a bad one exits 2 before anything runs.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,6 +16,8 @@ namespace app {
 // would overflow.
 constexpr int kMaxLevel = 1000000;
 constexpr double kMaxSeconds = 1e7;  // [Units: s] about four months of game time
+// [Limit: characters] the most of a bad value an error message quotes.
+constexpr std::size_t kMaxQuoted = 200;
 
 struct Options {
   bool headless = false;
@@ -23,6 +29,7 @@ struct Options {
   std::optional<int> seed;         // the shared generator's seed
   std::string screenshotDir;       // empty: no screenshots
   std::optional<double> maxFps;    // a window run draws at most this many frames a second
+  std::string assetsDir;           // empty: found beside the program (findAssets)
 };
 
 struct ParseResult {
@@ -30,7 +37,19 @@ struct ParseResult {
   int exitCode = 0;
 };
 
-// Messages (help, errors) go to `out` and `err`.
+// Messages (help, errors) go to `out` and `err`. Folders named by --data-dir and --screenshot
+// are made if missing and must take a file; --assets must hold the game's build list.
 ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Text quoted in a message, cut to kMaxQuoted characters ("..." marks the cut).
+std::string clipped(const std::string& text);
+
+// Where an installed or built program's assets are, given the program's own path: the first
+// of <program folder>/assets, the install layout's share folder beside the program's bin folder,
+// the install prefix's, and the source tree's assets this program was built from that holds a
+// build list. Empty when none does.
+std::filesystem::path findAssets(const std::filesystem::path& program);
+// The folders findAssets() tries, in order.
+std::vector<std::filesystem::path> assetCandidates(const std::filesystem::path& program);
 
 }  // namespace app

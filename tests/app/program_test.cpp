@@ -276,3 +276,173 @@ TEST(Program, UnusableContentIsRefusedNamingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the game's content with some files replaced (text) or removed (null).
+std::filesystem::path contentWith(
+    const testing_support::TempFolder& folder,
+    std::initializer_list<std::pair<const char*, const char*>> changes) {
+  const auto root = folder.path() / "assets";
+  std::filesystem::copy(std::filesystem::path(SLIPAWAY_ASSETS_DIR), root,
+                        std::filesystem::copy_options::recursive);
+  for (const auto& [file, text] : changes) {
+    if (text) std::ofstream(root / file, std::ios::trunc) << text;
+    else std::filesystem::remove(root / file);
+  }
+  return root;
+}
+
+Outcome runWithErrors(const std::string& program, const std::string& args) {
+  Outcome r;
+  FILE* pipe = popen((program + " " + args + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
+  int status = pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Folders the game must write into are checked at start: a file, a folder that cannot be
+// made or written, and a folder of assets without a build list exit 2 naming the path,
+// before anything runs. Values too long to read are quoted cut.
+TEST(Program, FoldersThatCannotServeAreRefusedNamingThem) {
+  testing_support::TempFolder scratch, data;
+  const auto file = scratch.path() / "a-file";
+  std::ofstream(file) << "not a folder";
+  const std::string longPath = "/tmp/" + std::string(100000, 'd');
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--data-dir", file.string()}, "--data-dir: " + file.string() + " is not a folder"},
+      {{"--data-dir", (file / "under").string()}, "--data-dir: cannot make the folder " + (file / "under").string()},
+      {{"--data-dir", "/proc/slipaway"}, "--data-dir: cannot make the folder /proc/slipaway"},
+      {{"--screenshot", file.string()}, "--screenshot: " + file.string() + " is not a folder"},
+      {{"--screenshot", "/proc"}, "--screenshot: cannot write into the folder /proc"},
+      {{"--assets", (scratch.path() / "none").string()}, "--assets: " + (scratch.path() / "none").string() + " is not a folder"},
+      {{"--assets", scratch.path().string()}, "--assets: " + scratch.path().string() + " holds no build list"},
+      {{"--data-dir", longPath}, "--data-dir: cannot make the folder /tmp/ddd"},
+      {{"--level", std::string(100000, '9')}, "--level: not a number: 999"},
+      {{"--" + std::string(100000, 'x')}, "--xxx"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--headless", "--seconds", "0.5"};
+    if (c.args[0] != "--data-dir") args.insert(args.end(), {"--data-dir", data.path().string()});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = runInProcess(args);
+    EXPECT_EQ(r.code, 2) << r.out.substr(0, 300);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out.substr(0, 300);
+    EXPECT_LT(r.out.size(), 600u) << r.out.substr(0, 300);
+    EXPECT_EQ(r.out.find("attempt"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "GameSave.s"));  // nothing ran
+  // A data folder that is not there yet is made.
+  Outcome made = runInProcess({"--headless", "--seconds", "0.5", "--data-dir",
+                               (data.path() / "new/deeper").string()});
+  EXPECT_EQ(made.code, 0) << made.out;
+  EXPECT_TRUE(std::filesystem::exists(data.path() / "new/deeper/GameSave.s"));
+}
+
+// Content the game cannot load, read from a copy named with --assets: a message naming the
+// file and the entry, exit 2, never a crash or a hang, and nothing runs.
+TEST(Program, ContentTheGameCannotLoadExitsTwoNamingTheFileAndTheEntry) {
+  const std::string deep = R"({"nodes": [)" + [] {
+    std::string s;
+    for (int i = 0; i < 5000; ++i) s += R"({"name": "N", "children": [)";
+    for (int i = 0; i < 5000; ++i) s += "]}";
+    return s;
+  }() + "]}";
+  std::string bomb[10];
+  for (int i = 0; i < 10; ++i) {
+    std::string children;
+    for (int k = 0; i < 9 && k < 10; ++k)
+      children += std::string(k ? ", " : "") + R"({"prefab": "prefabs/b)" + std::to_string(i + 1) + R"(.json"})";
+    bomb[i] = R"({"name": "B", "children": [)" + children + "]}";
+  }
+  struct Case {
+    std::initializer_list<std::pair<const char*, const char*>> changes;
+    std::string says;
+  } cases[] = {
+      {{{"scenes/SCN_Level_1.json", R"({"nodes": [{"name": "Track"}, {"prefab": "prefabs/ping.json"}]})"},
+        {"prefabs/ping.json", R"({"name": "Ping", "children": [{"prefab": "prefabs/pong.json"}]})"},
+        {"prefabs/pong.json", R"({"name": "Pong", "children": [{"prefab": "prefabs/ping.json"}]})"}},
+       "scenes/SCN_Level_1.json: nodes[1]: prefab 'prefabs/ping.json' includes itself "
+       "(prefabs/ping.json -> prefabs/pong.json -> prefabs/ping.json)"},
+      {{{"scenes/SCN_Level_2.json", deep.c_str()}}, "scenes/SCN_Level_2.json: nested deeper than 200 levels"},
+      {{{"scenes/SCN_Level_3.json", R"({"nodes": [{"prefab": "prefabs/b0.json"}]})"},
+        {"prefabs/b0.json", bomb[0].c_str()}, {"prefabs/b1.json", bomb[1].c_str()},
+        {"prefabs/b2.json", bomb[2].c_str()}, {"prefabs/b3.json", bomb[3].c_str()},
+        {"prefabs/b4.json", bomb[4].c_str()}, {"prefabs/b5.json", bomb[5].c_str()},
+        {"prefabs/b6.json", bomb[6].c_str()}, {"prefabs/b7.json", bomb[7].c_str()},
+        {"prefabs/b8.json", bomb[8].c_str()}, {"prefabs/b9.json", bomb[9].c_str()}},
+       "scenes/SCN_Level_3.json: nodes[0]: the scene expands to 1111111111 nodes"},
+      {{{"prefabs/runner.json", nullptr}},
+       "prefab 'prefabs/runner.json': " },
+      {{{"prefabs/police.json", nullptr}}, "prefabs/police.json: cannot be read (no such file)"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder content, data;
+    const auto root = contentWith(content, c.changes);
+    Outcome r = runWithErrors(SLIPAWAY_BINARY, "--headless --seconds 0.5 --data-dir " +
+                                                   data.path().string() + " --assets " + root.string());
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(root.string()), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "GameSave.s"));  // nothing ran
+  }
+  // A scene file too large to be content is refused before it is read.
+  testing_support::TempFolder content, data;
+  const auto root = contentWith(content, {});
+  std::filesystem::resize_file(root / "scenes/SCN_Level_2.json", std::uintmax_t{70} << 20);
+  Outcome r = runWithErrors(SLIPAWAY_BINARY, "--headless --seconds 0.5 --data-dir " +
+                                                 data.path().string() + " --assets " + root.string());
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("SCN_Level_2.json: cannot be read (73400320 bytes, more than the 64 MB"),
+            std::string::npos) << r.out;
+}
+
+// `cmake --install` lays out the program and its assets; the installed program finds them
+// beside itself wherever the tree is moved, and a copy of the program finds an assets folder
+// next to it. Broken copies prove which assets each one read.
+TEST(Program, InstalledLikeARealProgram) {
+  testing_support::TempFolder prefix, data;
+  const std::filesystem::path build = std::filesystem::path(SLIPAWAY_BINARY).parent_path().parent_path();
+  Outcome installed = runWithErrors("cmake", "--install " + build.string() + " --prefix " +
+                                                 prefix.path().string());
+  ASSERT_EQ(installed.code, 0) << installed.out;
+  const auto program = prefix.path() / "bin/slipaway";
+  const auto assets = prefix.path() / "share/slipaway/assets";
+  ASSERT_TRUE(std::filesystem::exists(assets / "scenes/SCN_Level_1.json"));
+  // Moved elsewhere, the tree still runs: it does not rely on the install prefix.
+  const auto moved = prefix.path() / "moved";
+  std::filesystem::create_directories(moved);
+  std::filesystem::rename(prefix.path() / "bin", moved / "bin");
+  std::filesystem::rename(prefix.path() / "share", moved / "share");
+  Outcome r = runWithErrors((moved / "bin/slipaway").string(),
+                            "--headless --seconds 0.5 --data-dir " + data.path().string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("attempt level=1 scene=SCN_Level_1"), std::string::npos) << r.out;
+  std::ofstream(moved / "share/slipaway/assets/scenes/Base.json", std::ios::trunc) << "{";
+  r = runWithErrors((moved / "bin/slipaway").string(),
+                    "--headless --seconds 0.5 --data-dir " + data.path().string());
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find((moved / "share/slipaway/assets/scenes/Base.json").string()), std::string::npos)
+      << r.out;
+  // Assets beside the program come first; --assets comes before everything.
+  std::filesystem::create_directories(moved / "side");
+  std::filesystem::copy_file(moved / "bin/slipaway", moved / "side/slipaway");
+  std::filesystem::copy(SLIPAWAY_ASSETS_DIR, moved / "side/assets", std::filesystem::copy_options::recursive);
+  std::ofstream(moved / "side/assets/scenes/Game.json", std::ios::trunc) << "[";
+  r = runWithErrors((moved / "side/slipaway").string(),
+                    "--headless --seconds 0.5 --data-dir " + data.path().string());
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find((moved / "side/assets/scenes/Game.json").string()), std::string::npos) << r.out;
+  r = runWithErrors((moved / "side/slipaway").string(), "--headless --seconds 0.5 --data-dir " +
+                                                            data.path().string() + " --assets " +
+                                                            SLIPAWAY_ASSETS_DIR);
+  EXPECT_EQ(r.code, 0) << r.out;
+}
+
+}  // namespace
