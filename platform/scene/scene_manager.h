@@ -67,6 +67,9 @@ class SceneManager {
   // regular file, is larger than kMaxContentBytes, is not JSON or nests deeper than 200 levels.
   const Json* content(const std::filesystem::path& file, std::string& error);
   std::filesystem::path scenePath(std::string_view name) const;
+  // Drops a file's parsed content, so the next read sees the file as it is now (a tool that
+  // rewrites content while the engine runs).
+  void forget(const std::filesystem::path& file) { cache_.erase(file); }
 
   // Engine side.
   void completePending();
