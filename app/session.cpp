@@ -70,12 +70,15 @@ class Screenshots {
     }
     if (!finish) finishSeen_ = false;  // the next level's show
     const bool showShot = finishSeen_ && now >= finishShot_ && now <= finishEnd_;
-    if (now < next_ && !showShot) return;
+    // A scheduled frame that falls on the show's takes one picture.
+    const bool scheduled = now >= next_ && now - lastShot_ > kFinishShotInterval / 2;
+    while (next_ <= now) next_ = next_ == kFirstShot ? kShotInterval : next_ + kShotInterval;
+    if (!scheduled && !showShot) return;
+    lastShot_ = now;
     char name[64];
     std::snprintf(name, sizeof name, "frame_%03d_%06.2fs.png", ++count_, static_cast<double>(now));
     renderer_->screenshot(folder_ / name);
     if (showShot) finishShot_ += kFinishShotInterval;
-    while (next_ <= now) next_ = next_ == kFirstShot ? kShotInterval : next_ + kShotInterval;
   }
 
  private:
@@ -85,6 +88,7 @@ class Screenshots {
   int count_ = 0;
   bool finishSeen_ = false;
   float finishShot_ = 0, finishEnd_ = 0;
+  float lastShot_ = -1;
 };
 
 using Clock = std::chrono::steady_clock;

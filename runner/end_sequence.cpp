@@ -95,7 +95,8 @@ void CharacterEndSequence::UpdateAbility() {
     if (body && body->IsGrounded) StartSliding();
   }
   // Also in the update that stopped the slide: the body keeps this velocity under physics.
-  if (chara) chara->SetVelocity(velocityH + velocityV);
+  // A runner caught on the slide is left to its fall.
+  if (chara && !chara->IsDead) chara->SetVelocity(velocityH + velocityV);
 }
 
 void CharacterEndSequence::StopAbility() {
@@ -104,6 +105,7 @@ void CharacterEndSequence::StopAbility() {
   kit::CharacterBase* chara = Owner();
   if (platform::Animator* animator = chara ? chara->AnimController() : nullptr)
     animator->setBool(kit::CharacterAnimParams::Name(kit::CharacterAnimParams::BoolParams::Slide), false);
+  if (chara && chara->IsDead) return;  // caught on the slide: no show for a lost level
   if (slowMotionFeedback) slowMotionFeedback->play();
   if (CharacterFaces* face = facesAbility.get()) face->Wink(winkDelay, winkDuration);
   SwitchCamera(vCamSlide.get(), vCamEnd.get());

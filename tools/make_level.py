@@ -286,13 +286,12 @@ def level(name, d):
                 "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 5.5, -7.5],
                 "lookAt": "CameraTarget/LookAhead", "fieldOfView": 60,
                 "priority": 10, "followDamping": 0.08}]},
-            # The slide: lower and farther back than the running view (under the arch's flag), over
-            # the track's centre line, so that both edges' confetti are in sight wherever the
-            # runner slides.
+            # The slide: behind the runner, lower and farther back than the running view (under
+            # the arch's flag) and wider, so that the confetti at the track's edges are in sight.
             {"name": "Slide", "active": False, "components": [{
-                "type": "VirtualCamera", "follow": "CameraTarget", "followOffset": [0, 3.8, -9],
-                "lookAt": "CameraTarget/LookAhead", "fieldOfView": 62,
-                "priority": 10, "followDamping": 0.15, "lookDamping": 0.1}]},
+                "type": "VirtualCamera", "follow": "Runner/Body", "followOffset": [0, 4.0, -9.5],
+                "lookAt": "Runner/Body", "lookAtOffset": [0, 1.0, 0], "fieldOfView": 66,
+                "priority": 10, "followDamping": 0.12, "lookDamping": 0.08}]},
             # The end: in front of the runner, looking back at it and the arch behind.
             {"name": "End", "active": False, "components": [{
                 "type": "VirtualCamera", "follow": "Runner/Body", "followOffset": [3.2, 2.2, 4.6],

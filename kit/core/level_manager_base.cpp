@@ -7,6 +7,11 @@
 namespace kit {
 
 void LevelManagerBase::NotifyLevelComplete() {
+  if (reported_) {
+    platform::Log::warning("LevelManagerBase: the level has already ended; its completion is ignored");
+    return;
+  }
+  reported_ = true;
   OnLevelComplete.raise();  // books the end-of-level coins before the success writes the file
   if (GameManagerBase* gm = Singleton<GameManagerBase>::Instance()) {
     gm->LevelManager_NotifyLevelComplete();
@@ -17,6 +22,11 @@ void LevelManagerBase::NotifyLevelComplete() {
 }
 
 void LevelManagerBase::NotifyLevelFailed() {
+  if (reported_) {
+    platform::Log::warning("LevelManagerBase: the level has already ended; its failure is ignored");
+    return;
+  }
+  reported_ = true;
   if (GameManagerBase* gm = Singleton<GameManagerBase>::Instance()) {
     gm->LevelManager_NotifyLevelFailed();
   } else {

@@ -11,11 +11,17 @@ class LevelManagerBase : public Singleton<LevelManagerBase> {
  public:
   platform::Signal<> OnLevelComplete;  // raised first when the level reports completion
 
+  // A level ends once: the first outcome stands, and a later one is ignored (a runner caught
+  // on its finish slide has lost, and the completion due after the slide does not undo it).
   virtual void NotifyLevelComplete();
   virtual void NotifyLevelFailed();
+  bool HasReportedOutcome() const { return reported_; }
 
   template <class T>
   static void describe(platform::Fields<T>&) {}
+
+ private:
+  bool reported_ = false;
 };
 
 }  // namespace kit

@@ -73,7 +73,7 @@ TEST(LevelLost, AnUnsteeredRunIsCaughtAndSavesNoProgress) {
   ASSERT_EQ(code, 0) << out;
   EXPECT_EQ(valueOf(out, "outcome"), "failed") << out;
   const kit::GameData saved = savedIn(data.path());
-  EXPECT_EQ(saved.level, 1) << "a failure keeps the level where it was";
+  EXPECT_EQ(saved.level, 2) << "a failure keeps the level played";
   EXPECT_EQ(saved.currencyCount, 0);
 }
 

@@ -128,7 +128,9 @@ TEST_F(AtTheFinish, ACrossingInTheAirFallsFirstAndSlidesFromTheGround) {
       EXPECT_LT(run->runner()->Position().y, yAtCrossing - 1) << "gravity pulled it down";
       EXPECT_TRUE(finish->playerIsSliding);
     }
-    if (!landed) EXPECT_FALSE(finish->playerIsSliding);
+    if (!landed) {
+      EXPECT_FALSE(finish->playerIsSliding);
+    }
     if (gm->Outcome() == kit::LevelOutcome::Completed && !completedAt) completedAt = platform::Time::time();
   }
   ASSERT_TRUE(landed);
@@ -171,6 +173,18 @@ TEST_F(AtTheFinish, TheWornFaceWinksAtTheEndOfTheSlide) {
              face->eye_wink.name;
   }
   EXPECT_TRUE(winked);
+}
+
+TEST_F(AtTheFinish, ARunnerCaughtOnTheSlideHasLostAndTheCompletionAfterTheSlideIsIgnored) {
+  placeBeforeFinish(3);
+  ASSERT_TRUE(runToCrossing());
+  for (int i = 0; i < 30; ++i) run->frame();
+  run->runner()->Die();
+  testing_support::LogCapture log;
+  for (int i = 0; i < 60 * 4; ++i) run->frame();
+  EXPECT_EQ(gm->Outcome(), kit::LevelOutcome::Failed);
+  EXPECT_TRUE(log.contains("its completion is ignored"));
+  EXPECT_EQ(kit::SaveManager::currentSave.level, 1) << "no level is won";
 }
 
 TEST_F(AtTheFinish, ARunnerOnALayerTheFinishDoesNotTakeRunsThrough) {
