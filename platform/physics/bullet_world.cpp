@@ -66,19 +66,28 @@ struct TargetMotionState : btMotionState {
   void setWorldTransform(const btTransform& t) override { pose = t; }
 };
 
+// Where a body stands in the world's lists.
+enum class BodyList { None, Stepped, Parked };
+
 struct BodyState {
   RigidBody* owner = nullptr;
   int id = 0;  // filter identity: objects of one body never pair
+  std::uint64_t order = 0;  // when it was added: ties between bodies of one depth
   TargetMotionState motion;
   btEmptyShape empty;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
-  std::vector<Collider*> solids;  // compound child order, or the single direct shape
+  std::vector<Collider*> solids;    // compound child order, or the single direct shape
+  std::vector<Collider*> attached;  // every collider that moves with it, solid or trigger
+  std::vector<Joint*> joints;       // made joints with this body at either end
   btTransform com = btTransform::getIdentity();  // centre of mass in the node's frame
   btVector3 velocityBefore{0, 0, 0};              // at the start of the last step
   bool useCompound = false;
   bool dirty = true;
   bool inWorld = false;
+  BodyList list = BodyList::None;
+  int dirtyIndex = -1;   // in the world's list of bodies to rebuild
+  int parkedIndex = -1;  // in the world's list of parked bodies
   unsigned poseVersion = 0;
   unsigned layerVersion = 0;
   int layer = -1;
@@ -87,6 +96,7 @@ struct BodyState {
 
 struct ColliderState {
   Collider* owner = nullptr;
+  std::uint64_t order = 0;  // when it was enabled: colliders attach in this order
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
   std::unique_ptr<btTriangleInfoMap> edges;  // smooths contacts across the mesh's inner edges
@@ -97,6 +107,8 @@ struct ColliderState {
   Vec3 builtScale{-1};
   bool pending = true;
   bool inWorld = false;
+  int pendingIndex = -1;  // in the world's list of colliders to attach
+  int silentIndex = -1;   // in the world's list of silent triggers (kept out of Bullet)
   unsigned poseVersion = 0;
   unsigned layerVersion = 0;
   int layer = -1;
@@ -106,7 +118,11 @@ struct JointState {
   std::unique_ptr<btTypedConstraint> constraint;
   RigidBody* a = nullptr;
   RigidBody* b = nullptr;
+  std::uint64_t order = 0;  // when it was enabled: joints are made in this order
+  int index = -1;           // in the world's list of joints
+  int pendingIndex = -1;    // in the world's list of joints to make
   bool pending = true;
+  bool inWorld = false;
 };
 
 }  // namespace physics_detail
@@ -114,6 +130,7 @@ struct JointState {
 using physics_detail::BodyState;
 using physics_detail::ColliderState;
 using physics_detail::JointState;
+using physics_detail::BodyList;
 
 // ---- The world's Bullet side ----------------------------------------------------------------
 
@@ -199,12 +216,25 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
 
-  std::vector<RigidBody*> bodies;  // by hierarchy depth, so parents are written before children
-  std::vector<Collider*> standalone;  // colliders with their own collision object
+  // Bodies the steps keep in step with their nodes, by hierarchy depth (then the order they
+  // came), so parents are written before children.
+  std::vector<RigidBody*> bodies;
+  // Parked bodies: kinematic, with no solid shape and no joint to a body that has one. They
+  // touch nothing, so they stay out of Bullet and out of every per-step walk (the bones of a
+  // living character's ragdoll) until a change gives them something to touch.
+  std::vector<RigidBody*> parked;
+  std::vector<Collider*> standalone;  // colliders with their own collision object in Bullet
+  // Silent triggers: on a layer that meets no layer, while rays pass through triggers; nothing
+  // can sense them, so they stay out of Bullet too. Rays that ask for triggers test them here.
+  std::vector<Collider*> silent;
   std::vector<Joint*> joints;
-  bool structureDirty = false;
-  bool bodiesUnsorted = false;
+  // What changed since the last attach: colliders to attach, bodies to rebuild, joints to make.
+  std::vector<Collider*> pendingColliders;
+  std::vector<RigidBody*> dirtyBodies;
+  std::vector<Joint*> pendingJoints;
+  std::vector<RigidBody*> snapshot;  // the stepped bodies as a step began
   int nextBodyId = 1;
+  std::uint64_t nextOrder = 1;
 
   std::vector<Pair> pairs;
   std::unordered_map<PairKey, std::uint32_t, PairKeyHash> pairIndex;
@@ -226,6 +256,72 @@ struct PhysicsWorld::Impl {
     auto it = pairIndex.find(key);
     return it == pairIndex.end() ? nullptr : &pairs[it->second];
   }
+  bool structureDirty() const {
+    return !pendingColliders.empty() || !dirtyBodies.empty() || !pendingJoints.empty();
+  }
+
+  // Unordered lists with each member's index kept in its state, for removal in constant time.
+  template <class T>
+  static void listAdd(std::vector<T*>& list, T* item, int& index) {
+    if (index >= 0) return;
+    index = static_cast<int>(list.size());
+    list.push_back(item);
+  }
+  template <class T, class IndexOf>
+  static void listRemove(std::vector<T*>& list, int& index, IndexOf indexOf) {
+    if (index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    if (i + 1 != list.size()) {
+      list[i] = list.back();
+      indexOf(*list[i]) = index;
+    }
+    list.pop_back();
+    index = -1;
+  }
+  void queueCollider(Collider& c) {
+    listAdd(pendingColliders, &c, c.state_->pendingIndex);
+  }
+  void unqueueCollider(Collider& c) {
+    listRemove(pendingColliders, c.state_->pendingIndex,
+               [](Collider& o) -> int& { return o.state_->pendingIndex; });
+  }
+  void queueBody(RigidBody& rb) { listAdd(dirtyBodies, &rb, rb.state_->dirtyIndex); }
+  void unqueueBody(RigidBody& rb) {
+    listRemove(dirtyBodies, rb.state_->dirtyIndex,
+               [](RigidBody& o) -> int& { return o.state_->dirtyIndex; });
+  }
+  void queueJoint(Joint& j) { listAdd(pendingJoints, &j, j.state_->pendingIndex); }
+  void unqueueJoint(Joint& j) {
+    listRemove(pendingJoints, j.state_->pendingIndex,
+               [](Joint& o) -> int& { return o.state_->pendingIndex; });
+  }
+  void addSilent(Collider& c) { listAdd(silent, &c, c.state_->silentIndex); }
+  void removeSilent(Collider& c) {
+    listRemove(silent, c.state_->silentIndex,
+               [](Collider& o) -> int& { return o.state_->silentIndex; });
+  }
+
+  // The stepped list stays sorted by (depth, order).
+  static bool steppedBefore(const RigidBody* a, const RigidBody* b) {
+    if (a->state_->depth != b->state_->depth) return a->state_->depth < b->state_->depth;
+    return a->state_->order < b->state_->order;
+  }
+  void listBody(RigidBody& rb, BodyList to) {
+    BodyState& s = *rb.state_;
+    if (s.list == to) return;
+    if (s.list == BodyList::Stepped) {
+      auto it = std::lower_bound(bodies.begin(), bodies.end(), &rb, steppedBefore);
+      if (it != bodies.end() && *it == &rb) bodies.erase(it);
+    } else if (s.list == BodyList::Parked) {
+      listRemove(parked, s.parkedIndex, [](RigidBody& o) -> int& { return o.state_->parkedIndex; });
+    }
+    s.list = to;
+    if (to == BodyList::Stepped)
+      bodies.insert(std::upper_bound(bodies.begin(), bodies.end(), &rb, steppedBefore), &rb);
+    else if (to == BodyList::Parked)
+      listAdd(parked, &rb, s.parkedIndex);
+  }
+
   void removePairAt(std::size_t i) {
     pairIndex.erase(pairs[i].key);
     if (i + 1 != pairs.size()) {
@@ -352,17 +448,22 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
 PhysicsWorld::~PhysicsWorld() {
   // Whatever is still registered leaves the world before the world goes.
   for (Joint* j : impl_->joints) {
-    if (j->state_ && j->state_->constraint) impl_->world.removeConstraint(j->state_->constraint.get());
+    if (j->state_ && j->state_->inWorld) impl_->world.removeConstraint(j->state_->constraint.get());
     j->state_.reset();
   }
+  // Every body: stepped, parked, or waiting for its first rebuild.
+  std::vector<RigidBody*> all = impl_->bodies;
+  all.insert(all.end(), impl_->parked.begin(), impl_->parked.end());
+  for (RigidBody* b : impl_->dirtyBodies)
+    if (b->state_->list == BodyList::None) all.push_back(b);
   // Bodies leave before the colliders whose shapes they use.
-  for (RigidBody* b : impl_->bodies)
+  for (RigidBody* b : all)
     if (b->state_ && b->state_->inWorld) impl_->world.removeRigidBody(b->state_->body.get());
   for (Collider* c : colliders_) {
     if (c->state_ && c->state_->inWorld) impl_->world.removeCollisionObject(c->state_->object.get());
     c->state_.reset();
   }
-  for (RigidBody* b : impl_->bodies) b->state_.reset();
+  for (RigidBody* b : all) b->state_.reset();
 }
 
 void PhysicsWorld::readSettings(const Json& s) {
@@ -422,6 +523,7 @@ void PhysicsWorld::addBody(RigidBody& rb) {
   BodyState& s = *rb.state_;
   s.owner = &rb;
   s.id = impl_->nextBodyId++;
+  s.order = impl_->nextOrder++;
   s.motion.pose = nodePose(rb.node());
   btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, &s.motion, &s.empty);
   s.body = std::make_unique<btRigidBody>(info);
@@ -429,45 +531,53 @@ void PhysicsWorld::addBody(RigidBody& rb) {
   s.body->setUserIndex2(s.id);
   s.body->setUserPointer(&s);
   for (const SceneNode* n = rb.node().parent(); n; n = n->parent()) ++s.depth;
-  impl_->bodies.push_back(&rb);
-  impl_->bodiesUnsorted = true;
-  impl_->structureDirty = true;
+  impl_->queueBody(rb);  // joins a list when it is first built
   // Colliders below it that were attached elsewhere (or static) move to it.
-  for (Collider* c : colliders_)
-    if (c->state_ && !c->state_->pending) {
-      for (const SceneNode* n = &c->node(); n; n = n->parent())
-        if (n == &rb.node()) {
-          colliderChanged(*c, false);
-          break;
-        }
-    }
+  for (Collider* c : rb.node().getComponentsInChildren<Collider>())
+    if (c->state_ && !c->state_->pending) colliderChanged(*c, false);
 }
 
 void PhysicsWorld::removeBody(RigidBody& rb) {
   if (!rb.state_) return;
+  Impl& w = *impl_;
   BodyState& s = *rb.state_;
-  for (Joint* j : impl_->joints) {
+  // Its joints wait to be made again with another body; the bodies at their other ends may
+  // have nothing left to touch.
+  const std::vector<Joint*> joints = s.joints;
+  std::vector<RigidBody*> others;
+  for (Joint* j : joints) {
     JointState& js = *j->state_;
-    if (js.a == &rb || js.b == &rb) {
-      if (js.constraint) impl_->world.removeConstraint(js.constraint.get());
-      js.constraint.reset();
-      js.pending = true;
-      impl_->structureDirty = true;
+    if (js.inWorld) w.world.removeConstraint(js.constraint.get());
+    js.inWorld = false;
+    RigidBody* other = js.a == &rb ? js.b : js.a;
+    if (other && other != &rb) {
+      std::erase(other->state_->joints, j);
+      others.push_back(other);
     }
+    js.constraint.reset();
+    js.a = js.b = nullptr;
+    js.pending = true;
+    w.queueJoint(*j);
   }
-  for (Collider* c : colliders_)
-    if (c->state_ && c->state_->body == &rb) colliderChanged(*c, false);
-  if (s.inWorld) impl_->world.removeRigidBody(s.body.get());
-  std::erase(impl_->bodies, &rb);
+  s.joints.clear();
+  const std::vector<Collider*> attached = s.attached;
+  for (Collider* c : attached) colliderChanged(*c, false);
+  if (s.inWorld) w.world.removeRigidBody(s.body.get());
+  s.inWorld = false;
+  w.listBody(rb, BodyList::None);
+  w.unqueueBody(rb);
   rb.state_.reset();
+  for (RigidBody* other : others)
+    if (other->state_) placeBody(*other);
 }
 
 void PhysicsWorld::addCollider(Collider& c) {
   if (c.state_) return;
   c.state_ = std::make_unique<ColliderState>();
   c.state_->owner = &c;
+  c.state_->order = impl_->nextOrder++;
   colliders_.push_back(&c);
-  impl_->structureDirty = true;
+  impl_->queueCollider(c);
 }
 
 // A body whose solid colliders change leaves the world until it is rebuilt, so Bullet never
@@ -479,55 +589,66 @@ void PhysicsWorld::detachSolids(physics_detail::BodyState& b) {
   b.compound.reset();
   b.useCompound = false;
   b.dirty = true;
-  impl_->structureDirty = true;
+  impl_->queueBody(*b.owner);
 }
 
 // Takes the collider out of wherever it is and queues it to be attached again.
 void PhysicsWorld::colliderChanged(Collider& c, bool endAll) {
   if (!c.state_) return;
   if (endAll) endPairs(c);
+  Impl& w = *impl_;
   ColliderState& s = *c.state_;
   if (s.inWorld) {
-    impl_->world.removeCollisionObject(s.object.get());
+    w.world.removeCollisionObject(s.object.get());
     s.inWorld = false;
-    std::erase(impl_->standalone, &c);
+    std::erase(w.standalone, &c);
   }
+  w.removeSilent(c);
   if (s.body && s.body->state_) {
     BodyState& b = *s.body->state_;
-    if (std::find(b.solids.begin(), b.solids.end(), &c) != b.solids.end()) detachSolids(b);
+    if (std::find(b.solids.begin(), b.solids.end(), &c) != b.solids.end()) {
+      detachSolids(b);
+      std::erase(b.solids, &c);
+    }
+    std::erase(b.attached, &c);
   }
   s.body = nullptr;
   s.pending = true;
-  impl_->structureDirty = true;
+  w.queueCollider(c);
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
   if (!c.state_) return;
   colliderChanged(c, true);
+  impl_->unqueueCollider(c);
   std::erase(colliders_, &c);
-  // A body still listing it rebuilds without it.
-  for (RigidBody* rb : impl_->bodies) {
-    auto& solids = rb->state_->solids;
-    if (std::find(solids.begin(), solids.end(), &c) != solids.end()) {
-      detachSolids(*rb->state_);
-      std::erase(solids, &c);
-    }
-  }
   c.state_.reset();
 }
 
 void PhysicsWorld::addJoint(Joint& j) {
   if (j.state_) return;
   j.state_ = std::make_unique<JointState>();
-  impl_->joints.push_back(&j);
-  impl_->structureDirty = true;
+  j.state_->order = impl_->nextOrder++;
+  Impl::listAdd(impl_->joints, &j, j.state_->index);
+  impl_->queueJoint(j);
 }
 
 void PhysicsWorld::removeJoint(Joint& j) {
   if (!j.state_) return;
-  if (j.state_->constraint) impl_->world.removeConstraint(j.state_->constraint.get());
-  std::erase(impl_->joints, &j);
+  Impl& w = *impl_;
+  JointState& js = *j.state_;
+  if (js.inWorld) w.world.removeConstraint(js.constraint.get());
+  js.inWorld = false;
+  std::vector<RigidBody*> ends;
+  for (RigidBody* end : {js.a, js.b})
+    if (end && end->state_) {
+      std::erase(end->state_->joints, &j);
+      ends.push_back(end);
+    }
+  w.unqueueJoint(j);
+  Impl::listRemove(w.joints, js.index, [](Joint& o) -> int& { return o.state_->index; });
   j.state_.reset();
+  for (RigidBody* end : ends) placeBody(*end);  // may have nothing left to touch
 }
 
 // ---- Keeping Bullet in step with the scene --------------------------------------------------
@@ -546,18 +667,17 @@ RigidBody* liveBodyAbove(const SceneNode& node) {
 
 void PhysicsWorld::attachPending() {
   Impl& w = *impl_;
-  if (!w.structureDirty) return;
-  w.structureDirty = false;
-  if (w.bodiesUnsorted) {
-    std::stable_sort(w.bodies.begin(), w.bodies.end(), [](RigidBody* a, RigidBody* b) {
-      return a->state_->depth < b->state_->depth;
-    });
-    w.bodiesUnsorted = false;
-  }
+  if (!w.structureDirty()) return;
 
   // Colliders find their body: solid ones join its shape, triggers and static ones stand alone.
-  for (Collider* c : colliders_) {
+  // In the order they were enabled, whatever order they changed in.
+  std::vector<Collider*> colliders;
+  colliders.swap(w.pendingColliders);
+  std::sort(colliders.begin(), colliders.end(),
+            [](Collider* a, Collider* b) { return a->state_->order < b->state_->order; });
+  for (Collider* c : colliders) {
     ColliderState& s = *c->state_;
+    s.pendingIndex = -1;
     if (!s.pending) continue;
     s.pending = false;
     RigidBody* rb = liveBodyAbove(c->node());
@@ -568,11 +688,13 @@ void PhysicsWorld::attachPending() {
       rb = nullptr;
     }
     s.body = rb;
+    if (rb) rb->state_->attached.push_back(c);
     if (!s.shape || s.builtScale != absScale(c->node())) buildShape(*c, s);
     if (rb && !c->isTrigger()) {
       auto& solids = rb->state_->solids;
       if (std::find(solids.begin(), solids.end(), c) == solids.end()) solids.push_back(c);
       rb->state_->dirty = true;
+      w.queueBody(*rb);
       continue;
     }
     if (!s.shape) continue;  // an empty mesh
@@ -585,33 +707,37 @@ void PhysicsWorld::attachPending() {
     o.setFriction(c->friction());
     o.setRestitution(c->bounciness());
     o.setWorldTransform(colliderWorldPose(*c));
+    s.layer = c->node().layer();
+    s.layerVersion = c->node().layerVersion();
+    c->node().localToWorld();
+    s.poseVersion = c->node().poseVersion();
     if (c->isTrigger()) {
       o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                           btCollisionObject::CF_KINEMATIC_OBJECT);
-      // Senses sleeping bodies too; a trigger on a layer that meets nothing senses nothing and
-      // is left out of the per-step bounds update.
-      const int layer = c->node().layer();
-      const bool silent = layer >= 0 && layer < 32 && layerMasks_[layer] == 0 && !raysHitTriggers_;
-      o.forceActivationState(silent ? DISABLE_SIMULATION : DISABLE_DEACTIVATION);
+      o.forceActivationState(DISABLE_DEACTIVATION);  // senses sleeping bodies too
+      if (silentLayer(s.layer)) {
+        w.addSilent(*c);
+        continue;
+      }
     } else {
       int flags = btCollisionObject::CF_STATIC_OBJECT;
       if (c->kind() == ColliderShape::Mesh) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
       o.setCollisionFlags(flags);
       o.forceActivationState(ISLAND_SLEEPING);
     }
-    s.layer = c->node().layer();
-    s.layerVersion = c->node().layerVersion();
-    c->node().localToWorld();
-    s.poseVersion = c->node().poseVersion();
     w.world.addCollisionObject(&o, static_cast<int>(1u << s.layer),
                                static_cast<int>(layerMasks_[s.layer]));
     s.inWorld = true;
     w.standalone.push_back(c);
   }
 
-  // Bodies whose set of solid colliders changed rebuild their shape and mass.
-  for (RigidBody* rb : w.bodies) {
+  // Bodies whose set of solid colliders changed rebuild their shape and mass, parents first.
+  std::vector<RigidBody*> dirty;
+  dirty.swap(w.dirtyBodies);
+  std::sort(dirty.begin(), dirty.end(), Impl::steppedBefore);
+  for (RigidBody* rb : dirty) {
     BodyState& s = *rb->state_;
+    s.dirtyIndex = -1;
     if (!s.dirty) continue;
     s.dirty = false;
     std::erase_if(s.solids, [&](Collider* c) {
@@ -660,18 +786,35 @@ void PhysicsWorld::attachPending() {
     b.setInterpolationWorldTransform(pose);
     s.motion.pose = pose;
     s.inWorld = false;
-    bodyFlagsChanged(*rb);  // mass, flags, damping; adds it to the world
-    for (Joint* j : w.joints)
-      if (j->state_->a == rb || j->state_->b == rb) {
-        if (j->state_->constraint) w.world.removeConstraint(j->state_->constraint.get());
-        j->state_->constraint.reset();
-        j->state_->pending = true;
-      }
+    // Its joints are made again from where the bodies stand now.
+    const std::vector<Joint*> joints = s.joints;
+    for (Joint* j : joints) {
+      JointState& js = *j->state_;
+      if (js.inWorld) w.world.removeConstraint(js.constraint.get());
+      js.inWorld = false;
+      for (RigidBody* end : {js.a, js.b})
+        if (end && end != rb && end->state_) std::erase(end->state_->joints, j);
+      js.constraint.reset();
+      js.a = js.b = nullptr;
+      js.pending = true;
+      w.queueJoint(*j);
+    }
+    s.joints.clear();
+    bodyFlagsChanged(*rb);  // mass, flags, damping; adds it to the world or parks it
   }
 
-  // Joints whose bodies are in place.
-  for (Joint* j : w.joints) {
+  // Joints whose bodies are in place, in the order they were enabled. One still waiting for a
+  // body is tried again whenever bodies were built.
+  std::vector<Joint*> joints;
+  joints.swap(w.pendingJoints);
+  if (!dirty.empty())
+    for (Joint* j : w.joints)
+      if (j->state_->pending && j->state_->pendingIndex < 0) joints.push_back(j);
+  std::sort(joints.begin(), joints.end(),
+            [](Joint* a, Joint* b) { return a->state_->order < b->state_->order; });
+  for (Joint* j : joints) {
     JointState& js = *j->state_;
+    if (js.pendingIndex >= 0) js.pendingIndex = -1;
     if (!js.pending) continue;
     RigidBody* a = nullptr;
     for (RigidBody* rb : j->node().getComponents<RigidBody>())
@@ -712,8 +855,86 @@ void PhysicsWorld::attachPending() {
         break;
       }
     }
-    w.world.addConstraint(js.constraint.get(), true);
+    a->state_->joints.push_back(j);
+    if (b) b->state_->joints.push_back(j);
+    placeJoint(*j);
   }
+}
+
+// ---- Parking: what touches nothing stays out of Bullet --------------------------------------
+
+namespace {
+
+// Kinematic with no solid shape: it can push nothing, be pushed by nothing and hit no ray.
+bool touchesNothing(const BodyState& s) { return s.owner->isKinematic() && s.solids.empty(); }
+
+}  // namespace
+
+bool PhysicsWorld::silentLayer(int layer) const {
+  return layer >= 0 && layer < 32 && layerMasks_[layer] == 0 && !raysHitTriggers_;
+}
+
+// A joint is solved while one of its bodies touches something; between two bodies that touch
+// nothing (an inert ragdoll) it waits out of Bullet, made and ready.
+void PhysicsWorld::placeJoint(Joint& j) {
+  Impl& w = *impl_;
+  JointState& js = *j.state_;
+  if (!js.constraint) return;
+  const bool wanted =
+      !touchesNothing(*js.a->state_) || (js.b && !touchesNothing(*js.b->state_));
+  if (wanted == js.inWorld) return;
+  if (wanted) {
+    // Both ends in Bullet first: the solver works on bodies of the world.
+    for (RigidBody* end : {js.a, js.b})
+      if (end && !end->state_->inWorld && !end->state_->dirty) joinWorld(*end);
+    w.world.addConstraint(js.constraint.get(), true);
+    js.inWorld = true;
+    return;
+  }
+  w.world.removeConstraint(js.constraint.get());
+  js.inWorld = false;
+  for (RigidBody* end : {js.a, js.b})
+    if (end) placeBody(*end);
+}
+
+// Parks the body when nothing can touch it, or puts it in the world; then its joints follow.
+void PhysicsWorld::placeBody(RigidBody& rb) {
+  BodyState& s = *rb.state_;
+  if (s.dirty) return;  // placed when it is rebuilt
+  bool park = touchesNothing(s);
+  for (Joint* j : s.joints)
+    if (j->state_->inWorld) park = false;
+  if (park) {
+    if (s.inWorld) impl_->world.removeRigidBody(s.body.get());
+    s.inWorld = false;
+    impl_->listBody(rb, BodyList::Parked);
+  } else if (!s.inWorld) {
+    joinWorld(rb);
+  }
+  const std::vector<Joint*> joints = s.joints;
+  for (Joint* j : joints) placeJoint(*j);
+}
+
+// Adds the body to Bullet where its node stands now (a parked body's pose is not kept).
+void PhysicsWorld::joinWorld(RigidBody& rb) {
+  BodyState& s = *rb.state_;
+  btRigidBody& b = *s.body;
+  if (s.list != BodyList::Stepped) {
+    const btTransform pose = nodePose(rb.node()) * s.com;
+    b.setWorldTransform(pose);
+    b.setInterpolationWorldTransform(pose);
+    s.motion.pose = pose;
+    impl_->listBody(rb, BodyList::Stepped);
+  }
+  s.layer = rb.node().layer();
+  s.layerVersion = rb.node().layerVersion();
+  const int group = s.solids.empty() ? 0 : static_cast<int>(1u << s.layer);
+  const int mask = s.solids.empty() ? 0 : static_cast<int>(layerMasks_[s.layer]);
+  impl_->world.addRigidBody(&b, group, mask);  // sets the world's gravity when it applies
+  if (!rb.useGravity_) b.setGravity(btVector3(0, 0, 0));
+  s.inWorld = true;
+  rb.node().localToWorld();
+  s.poseVersion = rb.node().poseVersion();
 }
 
 void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
@@ -721,8 +942,7 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
   BodyState& s = *rb.state_;
   btRigidBody& b = *s.body;
   // A body waiting for its rebuild takes the new flags and mass now (a push in the same frame
-  // meets the right mass) and joins the world when it is rebuilt.
-  const bool join = s.inWorld || !s.dirty;
+  // meets the right mass) and is placed when it is rebuilt.
   if (s.inWorld) impl_->world.removeRigidBody(&b);
   s.inWorld = false;
   int flags = b.getCollisionFlags() &
@@ -733,7 +953,7 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
   if (rb.isKinematic_) {
     b.setMassProps(0, btVector3(0, 0, 0));
     // A kinematic body without a solid shape (a ragdoll bone while it only senses) touches
-    // nothing: kept out of the simulation, it costs no bounds update a step.
+    // nothing: kept in Bullet only for a joint, it costs no bounds update a step.
     b.forceActivationState(s.solids.empty() ? DISABLE_SIMULATION : DISABLE_DEACTIVATION);
     s.motion.pose = b.getWorldTransform();
   } else {
@@ -755,14 +975,7 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
   else b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   s.layer = rb.node().layer();
   s.layerVersion = rb.node().layerVersion();
-  if (!join) return;
-  const int group = s.solids.empty() ? 0 : static_cast<int>(1u << s.layer);
-  const int mask = s.solids.empty() ? 0 : static_cast<int>(layerMasks_[s.layer]);
-  impl_->world.addRigidBody(&b, group, mask);  // sets the world's gravity when it applies
-  if (!rb.useGravity_) b.setGravity(btVector3(0, 0, 0));
-  s.inWorld = true;
-  rb.node().localToWorld();
-  s.poseVersion = rb.node().poseVersion();
+  placeBody(rb);
 }
 
 void PhysicsWorld::bodyTeleported(RigidBody& rb) {
@@ -781,8 +994,11 @@ void PhysicsWorld::bodyTeleported(RigidBody& rb) {
 void PhysicsWorld::sync() {
   attachPending();
   Impl& w = *impl_;
-  for (RigidBody* rb : w.bodies) {
+  // Over a snapshot: a layer change may park a body or bring a parked one in.
+  w.snapshot = w.bodies;
+  for (RigidBody* rb : w.snapshot) {
     BodyState& s = *rb->state_;
+    if (s.list != BodyList::Stepped) continue;
     SceneNode& node = rb->node();
     if (node.layerVersion() != s.layerVersion && node.layer() != s.layer) bodyFlagsChanged(*rb);
     if (node.poseVersion() == s.poseVersion) continue;
@@ -794,11 +1010,12 @@ void PhysicsWorld::sync() {
       bodyTeleported(*rb);
     }
   }
-  syncStandalone(false);
+  syncStandalone();
+  syncSilent(false);
   attachPending();
 }
 
-void PhysicsWorld::syncStandalone(bool silentToo) {
+void PhysicsWorld::syncStandalone() {
   Impl& w = *impl_;
   for (std::size_t i = 0; i < w.standalone.size(); ++i) {
     Collider* c = w.standalone[i];
@@ -807,12 +1024,6 @@ void PhysicsWorld::syncStandalone(bool silentToo) {
     const bool moved = node.poseVersion() != s.poseVersion;
     const bool relayered = node.layerVersion() != s.layerVersion && node.layer() != s.layer;
     if (!moved && !relayered) continue;
-    // A trigger on a layer that meets no layer, which rays pass through, cannot be seen: it
-    // follows its node only when something could see it (an animated inert ragdoll costs
-    // nothing).
-    if (!relayered && !silentToo && c->isTrigger_ && s.layer >= 0 && layerMasks_[s.layer] == 0 &&
-        !raysHitTriggers_)
-      continue;
     if (relayered || (moved && absScale(node) != s.builtScale)) {
       colliderChanged(*c, false);  // rebuilt and re-added with its new layer or size
       --i;
@@ -820,6 +1031,28 @@ void PhysicsWorld::syncStandalone(bool silentToo) {
     }
     s.object->setWorldTransform(colliderWorldPose(*c));
     w.world.updateSingleAabb(s.object.get());
+    node.localToWorld();
+    s.poseVersion = node.poseVersion();
+  }
+}
+
+// Silent triggers follow their nodes only when a ray is about to look for them (an animated
+// inert ragdoll costs nothing); a new layer, looked for every step, may make one heard.
+void PhysicsWorld::syncSilent(bool poses) {
+  Impl& w = *impl_;
+  for (std::size_t i = 0; i < w.silent.size();) {
+    Collider* c = w.silent[i];
+    ColliderState& s = *c->state_;
+    SceneNode& node = c->node();
+    if (node.layerVersion() != s.layerVersion && node.layer() != s.layer) {
+      colliderChanged(*c, false);  // leaves the list: the last one takes its place
+      continue;
+    }
+    ++i;
+    if (!poses || node.poseVersion() == s.poseVersion) continue;
+    if (absScale(node) != s.builtScale) buildShape(*c, s);
+    if (s.shape) s.object->setCollisionShape(s.shape.get());
+    s.object->setWorldTransform(colliderWorldPose(*c));
     node.localToWorld();
     s.poseVersion = node.poseVersion();
   }
@@ -1027,8 +1260,28 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
   cb.m_collisionFilterMask = static_cast<int>(mask.bits);
   cb.triggers = triggers == RayTriggers::Hit ||
                 (triggers == RayTriggers::UseSetting && raysHitTriggers_);
-  if (cb.triggers) syncStandalone(true);  // silent triggers are visible to this ray
+  if (cb.triggers) {
+    // Triggers are visible to this ray, as their nodes stand now.
+    syncStandalone();
+    syncSilent(true);
+    attachPending();  // those that changed layer or size
+  }
   impl_->world.rayTest(from, to, cb);
+  if (cb.triggers && !impl_->silent.empty()) {
+    // The silent ones stand outside Bullet: each one in turn.
+    const btTransform rayFrom(btQuaternion::getIdentity(), from);
+    const btTransform rayTo(btQuaternion::getIdentity(), to);
+    for (Collider* c : impl_->silent) {
+      ColliderState& s = *c->state_;
+      if (!s.shape || !((1u << s.layer) & mask.bits)) continue;
+      btVector3 lo, hi, normal;
+      btScalar fraction = cb.m_closestHitFraction;
+      s.shape->getAabb(s.object->getWorldTransform(), lo, hi);
+      if (!btRayAabb(from, to, lo, hi, fraction, normal)) continue;
+      btCollisionWorld::rayTestSingle(rayFrom, rayTo, s.object.get(), s.shape.get(),
+                                      s.object->getWorldTransform(), cb);
+    }
+  }
   if (!cb.hasHit()) return false;
   Collider* c = colliderOf(cb.m_collisionObject, cb.child);
   if (!c) return false;

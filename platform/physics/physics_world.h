@@ -89,10 +89,15 @@ class PhysicsWorld : public EngineSystem {
   struct Impl;
   void readSettings(const Json& settings);
   void sync();
-  void syncStandalone(bool silentToo);
+  void syncStandalone();
+  void syncSilent(bool poses);
   void attachPending();
   void endPairs(Collider& collider);
   void detachSolids(physics_detail::BodyState& body);
+  bool silentLayer(int layer) const;
+  void placeBody(RigidBody& body);
+  void placeJoint(Joint& joint);
+  void joinWorld(RigidBody& body);
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
