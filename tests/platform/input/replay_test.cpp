@@ -1,0 +1,187 @@
+// Slip Away tests. Recorded runs: a file that reads back to the same frames bit for bit, the
+// recording and playing sources around a real touch path, and files that must be refused whole
+// (damaged, cut, foreign, out of bounds).
+#include "platform/input/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+namespace {
+
+using platform::Key;
+using platform::Replay;
+using platform::ReplayFrame;
+using platform::Touch;
+using platform::TouchPhase;
+using platform::Vec2;
+
+Replay sample() {
+  Replay r;
+  r.level = 7;
+  r.seed = -42;
+  r.screen = {540, 960};
+  r.dpi = 163.5f;
+  r.save = std::vector<std::uint8_t>{0x00, 0x01, 0xab, 0xff};
+  ReplayFrame a;
+  a.deltaTime = 1.0f / 60;
+  ReplayFrame b;
+  b.deltaTime = 0.0370012f;  // a window frame
+  b.input.keysDown = {Key::R, Key::Escape};
+  b.input.pointerHeld = b.input.pointerWentDown = true;
+  b.input.pointerPosition = {270.25f, 480.125f};
+  b.input.touches.push_back(Touch{3, {270.25f, 480.125f}, {0.1f, -1e-7f}, 1.0f / 3, TouchPhase::Moved});
+  b.input.touches.push_back(Touch{4, {1, 2}, {0, 0}, 0, TouchPhase::Canceled});
+  b.appPaused = true;
+  ReplayFrame c;  // the pointer stays where it was, lifted
+  c.deltaTime = 0.1f;
+  c.input.pointerPosition = b.input.pointerPosition;
+  c.appResumed = true;
+  r.frames = {a, b, c};
+  return r;
+}
+
+bool same(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
+
+TEST(Replays, AFileReadsBackToTheSameFramesBitForBit) {
+  const Replay r = sample();
+  const std::string text = platform::writeReplay(r);
+  auto read = platform::readReplay(text, "run.replay");
+  ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<std::string>(read);
+  const Replay& back = std::get<Replay>(read);
+  EXPECT_EQ(back.level, 7);
+  EXPECT_EQ(back.seed, -42);
+  EXPECT_TRUE(same(back.dpi, r.dpi));
+  EXPECT_EQ(back.save, r.save);
+  ASSERT_EQ(back.frames.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const ReplayFrame &x = r.frames[i], &y = back.frames[i];
+    EXPECT_TRUE(same(x.deltaTime, y.deltaTime)) << i;
+    EXPECT_EQ(x.input.keysDown, y.input.keysDown) << i;
+    EXPECT_EQ(x.input.pointerHeld, y.input.pointerHeld) << i;
+    EXPECT_EQ(x.input.pointerWentDown, y.input.pointerWentDown) << i;
+    EXPECT_TRUE(same(x.input.pointerPosition.x, y.input.pointerPosition.x)) << i;
+    EXPECT_TRUE(same(x.input.pointerPosition.y, y.input.pointerPosition.y)) << i;
+    EXPECT_EQ(x.appPaused, y.appPaused) << i;
+    EXPECT_EQ(x.appResumed, y.appResumed) << i;
+    ASSERT_EQ(x.input.touches.size(), y.input.touches.size()) << i;
+    for (std::size_t t = 0; t < x.input.touches.size(); ++t) {
+      const Touch &p = x.input.touches[t], &q = y.input.touches[t];
+      EXPECT_EQ(p.id, q.id);
+      EXPECT_EQ(p.phase, q.phase);
+      EXPECT_TRUE(same(p.position.x, q.position.x) && same(p.position.y, q.position.y));
+      EXPECT_TRUE(same(p.deltaPosition.x, q.deltaPosition.x) && same(p.deltaPosition.y, q.deltaPosition.y));
+      EXPECT_TRUE(same(p.deltaTime, q.deltaTime));
+    }
+  }
+  // Without a level choice or a save file.
+  Replay plain;
+  auto again = platform::readReplay(platform::writeReplay(plain), "plain");
+  ASSERT_TRUE(std::holds_alternative<Replay>(again));
+  EXPECT_FALSE(std::get<Replay>(again).level);
+  EXPECT_FALSE(std::get<Replay>(again).save);
+}
+
+TEST(Replays, TheSourcesRecordWhatWasPolledAndPlayItBackFrameByFrame) {
+  auto finger = std::make_shared<platform::ScriptedInput>();
+  Replay recorded;
+  platform::RecordingInput recorder(finger, recorded);
+  std::vector<platform::InputFrame> seen;
+  auto frame = [&](float time, auto&& act) {
+    act();
+    recorded.frames.push_back({1.0f / 60, {}, false, false});
+    platform::InputFrame f;
+    recorder.poll(f, time);
+    seen.push_back(f);
+  };
+  frame(0.0f, [&] { finger->touchDown(1, {100, 100}); });
+  frame(0.1f, [&] { finger->touchMove(1, {130, 100}); });
+  frame(0.2f, [&] { finger->pressKey(Key::T); });
+  frame(0.3f, [&] { finger->touchUp(1, {130, 100}); });
+  auto read = platform::readReplay(platform::writeReplay(recorded), "r");
+  ASSERT_TRUE(std::holds_alternative<Replay>(read));
+  platform::ReplayInput player(std::get<Replay>(read));
+  for (const platform::InputFrame& expected : seen) {
+    platform::InputFrame f;
+    player.poll(f, 0);
+    ASSERT_EQ(f.touches.size(), expected.touches.size());
+    for (std::size_t i = 0; i < f.touches.size(); ++i) {
+      EXPECT_EQ(f.touches[i].phase, expected.touches[i].phase);
+      EXPECT_EQ(f.touches[i].deltaPosition, expected.touches[i].deltaPosition);
+    }
+    EXPECT_EQ(f.keysDown, expected.keysDown);
+  }
+  EXPECT_EQ(seen[1].touches.at(0).deltaPosition, Vec2(30, 0));
+  EXPECT_EQ(player.framesPlayed(), 4u);
+  platform::InputFrame after;
+  player.poll(after, 0);
+  EXPECT_TRUE(after.touches.empty() && after.keysDown.empty()) << "nothing once the frames run out";
+}
+
+TEST(Replays, DamagedCutOrForeignFilesAreRefusedNamingTheProblem) {
+  const std::string good = platform::writeReplay(sample());
+  auto withLine = [&](int index, const std::string& replacement) {
+    std::string t = good;
+    std::size_t at = 0;
+    for (int i = 0; i < index; ++i) at = t.find('\n', at) + 1;
+    const std::size_t end = t.find('\n', at);
+    t.replace(at, end - at, replacement);
+    return t;
+  };
+  // Rewrites the text's end line so that only the content is at fault.
+  auto resum = [](std::string t) {
+    const std::size_t end = t.rfind("end ");
+    t.erase(end);
+    // The sum of what stays, as the writer computes it.
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : t) h ^= c, h *= 1099511628211ull;
+    char line[32];
+    std::snprintf(line, sizeof line, "end %016llx\n", static_cast<unsigned long long>(h));
+    return t + line;
+  };
+  struct Case {
+    std::string text;
+    std::string says;
+  };
+  std::string flipped = good;
+  flipped[flipped.find("270.25")] = '9';
+  const std::vector<Case> cases = {
+      {"", "too short"},
+      {"P\x03\x04 binary junk\n", "not a Slip Away replay"},
+      {"slipaway-replay 2\n" + good.substr(good.find('\n') + 1), "not a Slip Away replay"},
+      {good.substr(0, good.size() - 1), "cut short"},
+      {good.substr(0, good.rfind("end ")), "no end line"},
+      {flipped, "check sum"},
+      {good + "f 0.1\n", "after the end line"},
+      {resum(withLine(1, "level 0")), "level"},
+      {resum(withLine(4, "save abc")), "even number"},
+      {resum(withLine(4, "save zz")), "hex digit"},
+      {resum(withLine(5, "frames 99999999999")), "frames N"},
+      {resum(withLine(5, "frames 5")), "declares 5 frames and holds 3"},
+      {resum(withLine(5, "frames 2")), "more frames than the 2 declared"},
+      {resum(withLine(6, "f nan")), "time step"},
+      {resum(withLine(6, "f -1")), "time step"},
+      {resum(withLine(6, "f 0.1 k R,Q")), "unknown key 'Q'"},
+      {resum(withLine(6, "f 0.1 t 1 2 3 4 5 6 Wiggled")), "unknown touch phase"},
+      {resum(withLine(6, "f 0.1 t 1 2 3")), "a touch is"},
+      {resum(withLine(6, "f 0.1 p 2 0 0 1 1")), "the pointer is"},
+      {resum(withLine(6, "f 0.1 x")), "unknown entry 'x'"},
+      {resum(withLine(6, "f 0.1" + [] {
+         std::string many;
+         for (int i = 0; i < 11; ++i) many += " t 1 0 0 0 0 0 Moved";
+         return many;
+       }())),
+       "more than 10 touches"},
+  };
+  for (const Case& c : cases) {
+    auto read = platform::readReplay(c.text, "bad.replay");
+    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.says;
+    const std::string& message = std::get<std::string>(read);
+    EXPECT_NE(message.find("bad.replay"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << "expected \"" << c.says << "\" in: " << message;
+  }
+  EXPECT_TRUE(std::holds_alternative<Replay>(platform::readReplay(resum(good), "good"))) << "resum is faithful";
+}
+
+}  // namespace
