@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release and sanitizer presets, and runs every test on both.
+# Installs what is missing, builds the release and sanitizer presets, and runs every test on both;
+# then the fuzz targets (clang): every seed and past finding replayed, and a bounded run of each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,3 +10,11 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+if command -v clang++ >/dev/null; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  ctest --preset fuzz
+  fuzz/run.sh build/fuzz -seconds 30
+else
+  echo "scripts/test.sh: no clang here, the fuzz targets are skipped" >&2
+fi
