@@ -12,42 +12,285 @@ import json
 import math
 import os
 
-# Placements: crowds (along, right, look), officers (along, right[, detection radius]),
-# treasures (along, right), water (along, right, width, length). Crowds start walking along +z
-# when the game starts, so they stand ahead of the runner on a run that goes along z.
-LEVELS = {
-    "SCN_Level_1": {
-        "points": [[0, 0, -6], [0, 0, 40], [0, 0.5, 90], [1, 2, 130], [4, 3, 160], [8, 3, 190],
-                   [9, 1, 220], [8, 1, 250], [4, 3, 280], [2, 1, 310], [2, 0, 350]],
-        "seed": 11,
-        # Teaches: a crowd right before an officer in plain sight, then chests to take.
-        "crowds": [(26, -1.0, "crowd_teal")],
-        "officers": [(78, 2.5, 10)],
-        "treasures": [(110, -2.0), (125, 1.5), (140, -1.0)],
-    },
-    "SCN_Level_2": {
-        "points": [[0, 0, -6], [0, 0, 40], [0, 1, 80], [-1, 3, 110], [-2, 3, 135], [-2, 1, 160],
-                   [-1, 0, 185], [1, 2, 210], [2, 5, 230], [2, 7, 242], [2, 7, 250],
-                   [1, 2, 260], [-1, 0, 285], [-2, 0, 310], [-1, 0, 330], [0, 0, 350]],
-        "seed": 23,
-        # Two officers, each with a crowd before it off the centre line; chests beside.
-        "crowds": [(22, -2.0, "crowd_purple"), (48, 2.0, "crowd_orange")],
-        "officers": [(62, 2.0, 11), (185, -2.0, 11)],
-        "treasures": [(45, 2.5), (100, -2.5), (120, 2.5)],
-    },
-    "SCN_Level_3": {
-        "points": [[0, 0, -6], [0, 0, 40], [0, 2, 80], [0, 4, 115], [1, 4, 135], [2, 0.5, 150],
-                   [2, 0.5, 180], [1, 1, 210], [-1, 3, 240], [-2, 3, 265], [-2, 0, 290],
-                   [-1, 0, 320], [0, 0, 350]],
-        "seed": 37,
-        # Three officers, crowds to slip between them, chests near the second as a risk, and
-        # water beside the drop after the hill.
-        "crowds": [(20, 1.5, "crowd_pink"), (60, -1.5, "crowd_mixed"), (32, -1.5, "crowd_teal")],
-        "officers": [(58, -2.5, 11), (120, 2.5, 12), (200, 2.5, 12)],
-        "treasures": [(35, -2.5), (95, -2.5), (150, 2.5), (160, -2.5)],
-        "water": [(146, -14, 10, 22)],
-    },
+# The difficulty curve: one row a level, each knob moving towards harder as the level number
+# rises. Levels 1 and 2 teach (one officer in plain sight with a crowd right before it, then two
+# of them); later levels combine two officers behind one crowd, officers at the kerb that are
+# passed only by keeping to the far side, hills with drops and water beside them.
+#   setting   the scenery: town, park or harbour
+#   length    track before the run-out (units)
+#   bend      how far each bend swings the track sideways (units)
+#   hills     height of the hills between the crowds (units); drops: how many end in a drop
+#   walk      the crowds' walking speed (units/s); a hidden runner goes CROWD_LEAD faster
+#   gap       spacing along the track from one crowd's officers to the next crowd's (units)
+#   officers  officers in all; pairs: crowds that have to carry the runner past two of them;
+#             kerb: officers standing at the kerb with no crowd, passed by keeping away
+#   sight     officers' detection radius (units); leap: their leap radius (units)
+#   risk      treasures inside an officer's ring; reward: treasures on the open track
+#   water     ponds beside the drops
+KNOB_NAMES = ("setting", "length", "bend", "hills", "drops", "walk", "gap", "officers", "pairs",
+              "kerb", "sight", "leap", "risk", "reward", "water")
+KNOBS = {
+    #     setting    length bend hills drops walk  gap  officers pairs kerb sight leap risk reward water
+    1: ("town",   225,   0,   1.0,  0,    4.5,  999,  1,       0,    0,   9.0,  4.0, 0,   3,     0),
+    2: ("town",   230,   2,   1.5,  0,    4.5,  100,  2,       0,    0,   9.5,  4.0, 1,   3,     0),
+    3: ("town",   235,   3,   2.0,  1,    4.6,  96,   3,       0,    1,   10.0, 4.2, 1,   3,     1),
+    4: ("town",   240,   4,   2.5,  1,    4.7,  94,   3,       0,    1,   10.0, 4.3, 1,   3,     1),
+    5: ("town",   245,   4,   3.0,  1,    4.8,  92,   4,       1,    1,   10.5, 4.4, 2,   3,     1),
+    6: ("town",   250,   5,   3.0,  1,    4.9,  90,   4,       1,    1,   10.5, 4.5, 2,   3,     1),
+    7: ("town",   255,   5,   3.5,  2,    5.0,  88,   5,       1,    1,   11.0, 4.6, 2,   2,     1),
+    8: ("park",   260,   6,   3.5,  1,    5.0,  87,   5,       1,    1,   11.0, 4.7, 2,   2,     1),
+    9: ("park",   265,   6,   4.0,  2,    5.1,  85,   5,       1,    2,   11.5, 4.8, 2,   2,     2),
+    10: ("park",   270,   6,   4.0,  2,    5.2,  83,   6,       2,    1,   11.5, 4.9, 3,   2,     2),
+    11: ("park",   275,   7,   4.5,  2,    5.3,  81,   6,       2,    1,   12.0, 5.0, 3,   2,     2),
+    12: ("park",   280,   7,   4.5,  2,    5.4,  79,   6,       2,    2,   12.0, 5.1, 3,   2,     2),
+    13: ("park",   285,   7,   5.0,  2,    5.5,  77,   7,       3,    1,   12.0, 5.2, 3,   2,     2),
+    14: ("harbour",290,   8,   5.0,  2,    5.5,  75,   7,       3,    1,   12.5, 5.3, 3,   2,     2),
+    15: ("harbour",295,   8,   5.5,  2,    5.6,  73,   7,       3,    1,   12.5, 5.4, 4,   2,     2),
+    16: ("harbour",300,   8,   5.5,  3,    5.7,  72,   8,       3,    2,   12.5, 5.5, 4,   1,     3),
+    17: ("harbour",305,   9,   6.0,  3,    5.8,  70,   8,       3,    2,   13.0, 5.6, 4,   1,     3),
+    18: ("harbour",310,   9,   6.0,  3,    5.9,  68,   8,       3,    2,   13.0, 5.7, 4,   1,     3),
+    19: ("harbour",315,   10,  6.5,  3,    6.0,  66,   8,       3,    2,   13.0, 5.8, 5,   1,     3),
+    20: ("harbour",320,   10,  7.0,  3,    6.0,  64,   8,       3,    2,   13.5, 6.0, 5,   1,     3),
 }
+
+START = 8.0          # along the track where the runner stands (its first point lies 8 behind)
+FIRST_OFFICER = 78   # along the track: the first officer, a good few seconds into the run
+PAIR_LEAD = 0.25     # how much faster than such a crowd a runner hidden in it goes
+PAIR_SPAN = 14       # along the track between the two officers a crowd carries the runner past
+CATCH_SLACK = 9      # the runner meets its crowd this far before the officer's ring
+CROWD_SIDE = 3.3     # crowds stand this far off the centre line (from level 3 on), so that a
+                     # runner that never steers runs past their boxes
+KERB_SIDE = 3.3      # officers at the kerb stand this far off it: a runner on the centre line is
+                     # in their sight, one at the far kerb is not
+KERB_SIGHT = 5.2     # their sight and leap radii
+KERB_LEAP = 4.0
+BOX_BACK = 3.0       # a crowd's box reaches this far behind its node
+RUNNER_SPEED = 8.0   # the runner's full speed, reached 2 s after the start
+
+
+def knobs(number):
+    return dict(zip(KNOB_NAMES, KNOBS[number]))
+
+
+def beats(k):
+    """What the runner meets, in order: ("crowd", [officer sides]) or ("kerb", side), with the
+    crowds spread between the kerb officers."""
+    singles = k["officers"] - 2 * k["pairs"] - k["kerb"]
+    crowds = [2] * k["pairs"] + [1] * singles
+    # Pairs towards the end, the first crowd always a single one: a level opens gently.
+    crowds.sort()
+    out = [("crowd", n) for n in crowds]
+    for i in range(k["kerb"]):
+        # A kerb officer after the first crowd and then every other beat.
+        out.insert(min(1 + 2 * i, len(out)), ("kerb", None))
+    return out
+
+
+def zone_layout(number, k):
+    """Along the track (roughly z, before the bends are laid): the beats' officers, the stretch
+    each crowd shelters the runner over, and the free stretches between them."""
+    rnd = random_for(number)
+    placed = []
+    at = FIRST_OFFICER
+    for kind, n in beats(k):
+        side = rnd.choice((-1, 1))
+        if kind == "crowd":
+            officers = [at + PAIR_SPAN * i for i in range(n)]
+            placed.append({"kind": "crowd", "officers": officers, "side": side})
+            at = officers[-1] + k["gap"]
+        else:
+            # Well before the next crowd is met, on the side away from it, so that keeping away
+            # from him leads to it.
+            placed.append({"kind": "kerb", "officers": [at - k["sight"] - CATCH_SLACK - 24],
+                           "side": side})
+            at += 12
+    for i, b in enumerate(placed):
+        if b["kind"] == "kerb" and 0 < i < len(placed) - 1:
+            b["side"] = -placed[i - 1]["side"]
+            placed[i + 1]["side"] = placed[i - 1]["side"]
+    return placed
+
+
+def random_for(number):
+    import random
+    return random.Random(1000 + number)
+
+
+def track_points(number, k, layout):
+    """Control points along z: straight and flat where a crowd shelters the runner (crowds walk
+    straight down z), bends and hills between."""
+    rnd = random_for(number + 500)
+    length = max(k["length"], max(o for b in layout for o in b["officers"]) + 40)
+    keep = []  # stretches of z kept straight and flat
+    for b in layout:
+        if b["kind"] == "crowd":
+            first, last = b["officers"][0], b["officers"][-1]
+            keep.append((first - k["sight"] - CATCH_SLACK - 14, last + k["sight"] + 8))
+        else:
+            # Straight by the kerb officers too: a crowd passing them keeps its side.
+            keep.append((b["officers"][0] - 22, b["officers"][0] + 12))
+    keep.sort()
+    points = [[0, 0, -6], [0, 0, 30]]
+    z = 30.0
+    drops = k["drops"]
+    bend_side = rnd.choice((-1, 1))
+    free = []
+    cursor = 30.0
+    for lo, hi in keep + [(length, length)]:
+        if lo - cursor > 30:
+            free.append((cursor, lo))
+        cursor = max(cursor, hi)
+    hill_index = 0
+    for lo, hi in free:
+        span = hi - lo
+        pieces = max(2, int(span // 22))
+        drop = drops > 0 and span > 45
+        drops -= drop
+        height = k["hills"] * (0.7 + 0.3 * rnd.random())
+        for i in range(1, pieces):
+            u = i / pieces
+            x = bend_side * k["bend"] * math.sin(math.pi * u)
+            if drop:
+                y = height * min(1.0, u / 0.6) if u < 0.75 else 0.0
+            else:
+                y = height * math.sin(math.pi * u)
+            points.append([round(x, 2), round(y, 2), round(lo + span * u, 1)])
+        points.append([0, 0, round(hi, 1)])
+        bend_side = -bend_side
+        hill_index += 1
+    points.append([0, 0, length])
+    # The kept stretches: points on the centre line close inside both ends and every 20 units,
+    # so that the curve runs straight between them.
+    for lo, hi in keep:
+        for z in [lo, lo + 8] + [lo + 8 + 20 * i for i in range(1, int((hi - lo - 16) // 20) + 1)] \
+                + [hi - 8, hi]:
+            if 30 < z < length and not any(abs(p[2] - z) < 4 for p in points):
+                points.append([0, 0, round(z, 1)])
+    points.sort(key=lambda p: p[2])
+    points.append([0, 0, length + 20])
+    return points, free
+
+
+def along_at_z(curve, z):
+    """How far along the track its centre line reaches z."""
+    for i, p in enumerate(curve.samples):
+        if p[2] >= z:
+            if i == 0:
+                return 0.0
+            a, b = curve.samples[i - 1], p
+            w = (z - a[2]) / ((b[2] - a[2]) or 1)
+            return curve.lengths[i - 1] + w * (curve.lengths[i] - curve.lengths[i - 1])
+    return curve.lengths[-1]
+
+
+def runner_clock(curve, crowds, officers, target):
+    """When the runner reaches `target` along the track, played as the autopilot plays it:
+    from standstill to full speed in 2 s; inside a crowd's box while an officer's ring lies
+    within 40 units ahead (or still around it), at the crowd's speed; back to full speed in a
+    second after."""
+    t, s, v, inside = 0.0, START, 0.0, None
+    dt = 0.02
+
+    def box(c):
+        back = c["position"][2] - BOX_BACK + c["speed"] * t
+        return back, back + 2 * BOX_BACK + (c["depth"] - 3)
+
+    def danger():
+        return any(s - o["sight"] - 2.5 <= o["along"] <= s + 40 for o in officers)
+
+    while s < target:
+        z = curve.at(s)[0][2]
+        if inside is None:
+            inside = next((c for c in crowds if box(c)[0] <= z <= box(c)[1] and danger()), None)
+        elif z > box(inside)[1] or not danger():
+            inside = None
+        if inside is not None:
+            v = inside["speed"] + inside["lead"]
+        elif t < 2:
+            v = RUNNER_SPEED * t / 2
+        else:
+            v = min(RUNNER_SPEED, v + RUNNER_SPEED * dt)
+        s += v * dt
+        t += dt
+    return t
+
+
+def describe(number):
+    """A level's description, from its row of knobs."""
+    k = knobs(number)
+    rnd = random_for(number + 900)
+    layout = zone_layout(number, k)
+    points, free = track_points(number, k, layout)
+    curve = TrackCurve(points)
+    teach = number <= 2
+    walk = k["walk"]
+    looks = ["crowd_teal", "crowd_pink", "crowd_purple", "crowd_orange", "crowd_mixed", "crowd"]
+    crowds, officers, treasures, water = [], [], [], []
+    all_officers = [{"along": along_at_z(curve, z), "sight": KERB_SIGHT if b["kind"] == "kerb"
+                     else k["sight"]} for b in layout for z in b["officers"]]
+    for i, b in enumerate(layout):
+        side = b["side"]
+        alongs = [along_at_z(curve, z) for z in b["officers"]]
+        if b["kind"] == "kerb":
+            officers.append({"along": alongs[0], "right": side * KERB_SIDE,
+                             "sight": KERB_SIGHT, "leap": KERB_LEAP})
+            continue
+        sight, leap = k["sight"], k["leap"]
+        # The crowd stands on the centre line on the teaching levels, off it later; its
+        # officers stand on its other side, near enough the centre line to see a runner there.
+        crowd_right = 0.0 if teach else side * CROWD_SIDE
+        for j, a in enumerate(alongs):
+            officers.append({"along": a, "right": -side * (2.0 + 0.5 * j), "sight": sight,
+                             "leap": leap})
+        catch = alongs[0] - sight - CATCH_SLACK
+        leave = alongs[-1] + sight + 3
+        t = runner_clock(curve, crowds, all_officers, catch)
+        # A crowd that carries the runner past two officers is deeper, and a runner hidden in
+        # it keeps closer to its pace.
+        lead = CROWD_LEAD if len(alongs) == 1 else PAIR_LEAD
+        # Where the crowd stands when the game starts: it walks straight down z at its speed
+        # and its box's back reaches the runner at `catch`.
+        z_catch = curve.at(catch)[0][2]
+        z0 = z_catch + BOX_BACK - walk * t
+        y0 = curve.at(along_at_z(curve, z0))[0][1]
+        walk_far = (curve.at(leave)[0][2] + 25) - z0
+        crowds.append({"position": [round(crowd_right, 3), y0, round(z0, 3)],
+                       "look": looks[i % len(looks)], "walk": round(walk_far, 1),
+                       "speed": walk, "lead": lead, "depth": 3 if len(alongs) == 1 else 6})
+        for j in range(min(k["risk"] - sum(1 for t_ in treasures if t_.get("risk")), len(alongs))):
+            # A treasure for the bold, a few units before the officer, on his side.
+            treasures.append({"along": alongs[j] - 4, "right": -side * 3.0, "risk": True})
+    # Rewards: on the open track after a crowd's last officer, away from everyone's ring.
+    spots = []
+    for b in layout:
+        if b["kind"] == "crowd":
+            last = along_at_z(curve, b["officers"][-1])
+            spots.append(last + k["sight"] + 18)
+    if not spots or spots[-1] < curve.lengths[-1] - 60:
+        spots.append(curve.lengths[-1] - 45)
+    officer_alongs = [o["along"] for o in officers]
+    reward = 0
+    for s in spots:
+        for j in range(2):
+            if reward >= k["reward"]:
+                break
+            a = s + 8 * j
+            if any(abs(a - o) < k["sight"] + 6 for o in officer_alongs):
+                continue
+            treasures.append({"along": a, "right": (2.2 if (reward % 2) else -2.2)})
+            reward += 1
+    # Ponds beside the drops: on the outside of the bend, clear of the land the crowds cross.
+    for lo, hi in free[:k["water"]]:
+        mid = along_at_z(curve, (lo + hi) / 2)
+        pos, _ = curve.at(mid)
+        outward = 1 if pos[0] >= 0 else -1
+        water.append({"along": mid, "right": outward * 13, "width": 8, "length": 24})
+    return {"points": points, "seed": 10 + number * 3, "setting": k["setting"],
+            "placed": True, "crowds": crowds, "officers": officers, "treasures": treasures,
+            "water": water}
+
+
+LEVELS = {"SCN_Level_%d" % n: describe for n in KNOBS}
 
 # Scenes that are not levels: a standard stealth load for the benchmark, with a game manager of
 # its own so that it plays without the game scene. Listed in the build list after the levels.
@@ -93,19 +336,50 @@ def ribbon(name, material, width, offset=0, lift=0, thickness=0):
          "extendEnds": RUN_OFF, "ribbons": ["Track/" + name]}]}
 
 
-def ground():
+def ground(material="Grass"):
     """What the runner stands on (a collider strip along the track) and the land all round it.
     The land draws no outline: a hull round a surface seen edge-on over a crest would show
     through the road lying on it."""
     return {"name": "Ground", "layer": "Ground", "components": [
         {"type": "MeshCollider"},
-        {"type": "MeshRenderer", "material": "Grass", "static": True, "outline": False},
+        {"type": "MeshRenderer", "material": material, "static": True, "outline": False},
         # Collider sections every 3 units, cut into 6-unit cells: few triangles, tight bounds.
         {"type": "TrackGround", "spline": "Track/Spline", "width": GROUND_WIDTH,
          "extendEnds": RUN_OFF, "collider": "Track/Ground", "step": 3, "cell": 6,
          "terrain": "Track/Ground",
          "terrainShape": {"sinkWidth": ROAD_WIDTH / 2 + KERB_WIDTH / 2,
                           "sinkDepth": LAND_UNDER_ROAD, "bendShare": LAND_BEND_SHARE}}]}
+
+
+# The settings a level's scenery comes in: the land, the road and its kerbs, and what stands
+# along them.
+SETTINGS = {
+    "town": {"ground": "Grass", "road": "Road", "kerb": "Kerb", "scenery": lambda seed: [
+        scatter("Lamps", ["lamp"], 24, 5.6, 5.8, seed, face=True, scale=(1, 1)),
+        scatter("Trees", ["tree", "pine", "blossom", "pine"], 6, 8.5, 13, seed + 1, clearance=3),
+        scatter("Houses", ["house", "house_blue"], 30, 16.5, 19, seed + 2, face=True,
+                clearance=10),
+        scatter("Rocks", ["rock", "bush", "bush"], 9, 6.5, 12, seed + 3, scale=(0.6, 1.2))]},
+    "park": {"ground": "ParkGrass", "road": "Gravel", "kerb": "Hedge", "scenery": lambda seed: [
+        scatter("Benches", ["bench", "lamp"], 18, 5.7, 5.9, seed, face=True, scale=(1, 1)),
+        scatter("Beds", ["flowerbed", "bush", "flowerbed"], 8, 7, 10, seed + 1, clearance=2.5,
+                scale=(0.7, 1.1)),
+        scatter("Trees", ["tree", "blossom", "tree", "pine"], 7, 11, 17, seed + 2, clearance=3.5,
+                scale=(0.9, 1.5)),
+        scatter("Hedges", ["hedge"], 14, 18, 20, seed + 3, face=True, clearance=6,
+                scale=(1, 1.3)),
+        scatter("Fountains", ["fountain"], 70, 21, 23, seed + 4, clearance=30, scale=(1, 1.2))]},
+    "harbour": {"ground": "Quay", "road": "Cobbles", "kerb": "QuayEdge",
+                "scenery": lambda seed: [
+        scatter("Bollards", ["bollard", "bollard", "lamp"], 10, 5.6, 5.8, seed, face=True,
+                scale=(1, 1)),
+        scatter("Cargo", ["crate", "barrel", "crate"], 7, 7, 11, seed + 1, clearance=2.5,
+                scale=(0.8, 1.2)),
+        scatter("Stacks", ["container", "warehouse", "container"], 22, 15, 19, seed + 2,
+                face=True, clearance=11, scale=(0.9, 1.1)),
+        scatter("Cranes", ["crane"], 60, 24, 26, seed + 3, face=True, clearance=30,
+                scale=(1, 1.1))]},
+}
 
 
 def scatter(name, prefabs, spacing, lo, hi, seed, face=False, both=True, scale=(0.8, 1.25),
@@ -169,43 +443,85 @@ class TrackCurve:
 
 def stealth(d):
     """The crowds, officers, treasures and water of a level, and the effects they use."""
+    if d.get("placed"):
+        return placed_stealth(d)
     curve = TrackCurve(d["points"])
     # Runs of the track start RUN_OFF before its first point, as the ground does; the runner
     # stands at z 2 on the straight start, so places are measured from there.
-    start = 8.0
+    start = START
     nodes = [{"prefab": "prefabs/fx/effects.json", "name": "Effects"}]
     for i, placed in enumerate(d.get("crowds", [])):
         along, right, look = placed[:3]
         walk = placed[3] if len(placed) > 3 else CROWD_RUN
         people = placed[4] if len(placed) > 4 else 8
         pos, _ = curve.at(start + along, right)
-        # A hidden runner goes a little faster than the people, so it works its way through
-        # the crowd from the back instead of hanging on the back of its box.
-        nodes.append({"prefab": "prefabs/%s.json" % look, "name": "Crowd%d" % (i + 1),
-                      "position": pos,
-                      "overrides": dict({"": {"CrowdTrigger": {"crowdSpeed": CROWD_WALK + CROWD_LEAD}}},
-                                        **{"P%d" % p: {"CrowdNPC": {"runDistance": walk}}
-                                           for p in range(1, people + 1)},
-                                        **{"P%d" % p: {"active": False}
-                                           for p in range(people + 1, 9)})})
+        nodes.append(crowd("Crowd%d" % (i + 1), look, pos, walk, people, CROWD_WALK))
     for i, placed in enumerate(d.get("officers", [])):
         along, right = placed[0], placed[1]
-        pos, heading = curve.at(start + along, right)
-        node = {"prefab": "prefabs/police.json", "name": "Officer%d" % (i + 1),
-                "position": [pos[0], pos[1] + 0.1, pos[2]], "rotation": [0, heading + 180, 0]}
-        if len(placed) > 2:
-            # The ring on the ground shows the player how far the officer sees.
-            node["overrides"] = {"": {"PoliceNPC": {"detectionRadius": placed[2]}},
-                                 "SightRing": {"scale": [2 * placed[2], 0.01, 2 * placed[2]]}}
-        nodes.append(node)
+        nodes.append(officer("Officer%d" % (i + 1), curve, start + along, right,
+                             placed[2] if len(placed) > 2 else None))
     for i, (along, right) in enumerate(d.get("treasures", [])):
-        pos, heading = curve.at(start + along, right)
-        nodes.append({"prefab": "prefabs/treasure.json", "name": "Treasure%d" % (i + 1),
-                      "position": [pos[0], pos[1] + 0.05, pos[2]], "rotation": [0, heading, 0]})
+        nodes.append(treasure("Treasure%d" % (i + 1), curve, start + along, right))
     for i, (along, right, width, length) in enumerate(d.get("water", [])):
         pos, heading = curve.at(start + along, right)
         nodes.append(water("Water%d" % (i + 1), pos, heading, width, length))
     return nodes
+
+
+def placed_stealth(d):
+    """The same for a level laid out from its knobs: places measured from the track's first
+    point, crowds placed in the world (they walk straight down z)."""
+    curve = TrackCurve(d["points"])
+    nodes = [{"prefab": "prefabs/fx/effects.json", "name": "Effects"}]
+    for i, c in enumerate(d["crowds"]):
+        nodes.append(crowd("Crowd%d" % (i + 1), c["look"], c["position"], c["walk"], 8,
+                           c["speed"], c["lead"], c["depth"]))
+    for i, o in enumerate(d["officers"]):
+        nodes.append(officer("Officer%d" % (i + 1), curve, o["along"], o["right"], o["sight"],
+                             o["leap"]))
+    for i, t in enumerate(d["treasures"]):
+        nodes.append(treasure("Treasure%d" % (i + 1), curve, t["along"], t["right"]))
+    for i, w in enumerate(d["water"]):
+        pos, heading = curve.at(w["along"], w["right"])
+        nodes.append(water("Water%d" % (i + 1), pos, heading, w["width"], w["length"]))
+    return nodes
+
+
+def crowd(name, look, pos, walk, people, speed, lead=CROWD_LEAD, depth=None):
+    # A hidden runner goes a little faster than the people, so it works its way through the
+    # crowd from the back instead of hanging on the back of its box.
+    trigger = {"crowdSpeed": round(speed + lead, 2)}
+    if depth is not None:
+        trigger["boundsExpansion"] = [3, 4, depth]  # how far the box reaches round the people
+    overrides = {"": {"CrowdTrigger": trigger}}
+    for p in range(1, people + 1):
+        overrides["P%d" % p] = {"CrowdNPC": {"runDistance": walk}}
+        if speed != CROWD_WALK:
+            overrides["P%d/Body" % p] = {"NavAgent": {"speed": speed}}
+    for p in range(people + 1, 9):
+        overrides["P%d" % p] = {"active": False}
+    return {"prefab": "prefabs/%s.json" % look, "name": name, "position": pos,
+            "overrides": overrides}
+
+
+def officer(name, curve, along, right, sight=None, leap=None):
+    pos, heading = curve.at(along, right)
+    node = {"prefab": "prefabs/police.json", "name": name,
+            "position": [pos[0], pos[1] + 0.1, pos[2]], "rotation": [0, heading + 180, 0]}
+    if sight is not None:
+        # The ring on the ground shows the player how far the officer sees.
+        police = {"detectionRadius": sight}
+        if leap is not None:
+            police["jumpRadius"] = leap
+        node["overrides"] = {"": {"PoliceNPC": police},
+                             "SightRing": {"scale": [2 * sight, 0.01, 2 * sight]}}
+    return node
+
+
+def treasure(name, curve, along, right):
+    pos, heading = curve.at(along, right)
+    return {"prefab": "prefabs/treasure.json", "name": name,
+            "position": [pos[0], pos[1] + 0.05, pos[2]], "rotation": [0, heading, 0]}
 
 
 def water(name, pos, heading, width, length):
@@ -241,6 +557,8 @@ def finish(d):
 
 def level(name, d):
     seed = d["seed"]
+    setting = d.get("setting", "town")
+    look = SETTINGS[setting]
     d = dict(d, points=with_run_out(d["points"])) if not d.get("standalone") else d
     return {"nodes": [
         {"name": "Level", "components": [{"type": "LevelManager", "levelSpline": "Track/Spline",
@@ -248,20 +566,14 @@ def level(name, d):
         {"name": "Track", "children": [
             {"name": "Spline", "components": [{"type": "Spline",
                                                "controlPoints": d["points"]}]},
-            ground(),
-            ribbon("Road", "Road", ROAD_WIDTH, lift=ROAD_LIFT),
-            ribbon("KerbLeft", "Kerb", KERB_WIDTH, offset=-ROAD_WIDTH / 2, lift=KERB_LIFT,
+            ground(look["ground"]),
+            ribbon("Road", look["road"], ROAD_WIDTH, lift=ROAD_LIFT),
+            ribbon("KerbLeft", look["kerb"], KERB_WIDTH, offset=-ROAD_WIDTH / 2, lift=KERB_LIFT,
                    thickness=KERB_DEPTH),
-            ribbon("KerbRight", "Kerb", KERB_WIDTH, offset=ROAD_WIDTH / 2, lift=KERB_LIFT,
+            ribbon("KerbRight", look["kerb"], KERB_WIDTH, offset=ROAD_WIDTH / 2, lift=KERB_LIFT,
                    thickness=KERB_DEPTH),
         ]},
-        {"name": "Scenery", "children": [
-            scatter("Lamps", ["lamp"], 24, 5.6, 5.8, seed, face=True, scale=(1, 1)),
-            scatter("Trees", ["tree", "pine", "blossom", "pine"], 6, 8.5, 13, seed + 1, clearance=3),
-            scatter("Houses", ["house", "house_blue"], 30, 16.5, 19, seed + 2, face=True,
-                    clearance=10),
-            scatter("Rocks", ["rock", "bush", "bush"], 9, 6.5, 12, seed + 3, scale=(0.6, 1.2)),
-        ]},
+        {"name": "Scenery", "children": SETTINGS[setting]["scenery"](seed)},
         {"prefab": "prefabs/runner.json", "name": "Runner", "position": [0, 0.1, 2],
          "overrides": dict({"Brain/Death": {"CharacterDeath": {"vCamMain": "Cameras/Running",
                                                                "vCamDeath": "Cameras/Death"}},
@@ -317,7 +629,8 @@ def standalone(d):
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
-    for name, description in list(LEVELS.items()) + list(STRESS.items()):
+    scenes = [(name, make(int(name.rsplit("_", 1)[1]))) for name, make in LEVELS.items()]
+    for name, description in scenes + list(STRESS.items()):
         with open(os.path.join(root, name + ".json"), "w") as f:
             json.dump(level(name, description), f, indent=1)
             f.write("\n")
