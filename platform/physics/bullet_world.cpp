@@ -226,7 +226,14 @@ struct PhysicsWorld::Impl {
   std::vector<Collider*> standalone;  // colliders with their own collision object in Bullet
   // Silent triggers: on a layer that meets no layer, while rays pass through triggers; nothing
   // can sense them, so they stay out of Bullet too. Rays that ask for triggers test them here.
-  std::vector<Collider*> silent;
+  // Each with its node and the layer version it was placed at, side by side, so the walk that
+  // looks for layer changes every step reads little more than the nodes themselves.
+  struct Silent {
+    Collider* collider;
+    SceneNode* node;
+    unsigned layerVersion;
+  };
+  std::vector<Silent> silent;
   std::vector<Joint*> joints;
   // What changed since the last attach: colliders to attach, bodies to rebuild, joints to make.
   std::vector<Collider*> pendingColliders;
@@ -295,10 +302,21 @@ struct PhysicsWorld::Impl {
     listRemove(pendingJoints, j.state_->pendingIndex,
                [](Joint& o) -> int& { return o.state_->pendingIndex; });
   }
-  void addSilent(Collider& c) { listAdd(silent, &c, c.state_->silentIndex); }
+  void addSilent(Collider& c) {
+    if (c.state_->silentIndex >= 0) return;
+    c.state_->silentIndex = static_cast<int>(silent.size());
+    silent.push_back({&c, &c.node(), c.state_->layerVersion});
+  }
   void removeSilent(Collider& c) {
-    listRemove(silent, c.state_->silentIndex,
-               [](Collider& o) -> int& { return o.state_->silentIndex; });
+    int& index = c.state_->silentIndex;
+    if (index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    if (i + 1 != silent.size()) {
+      silent[i] = silent.back();
+      silent[i].collider->state_->silentIndex = index;
+    }
+    silent.pop_back();
+    index = -1;
   }
 
   // The stepped list stays sorted by (depth, order).
@@ -514,6 +532,16 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 }
 
 Vec3 PhysicsWorld::gravity() const { return fromBt(impl_->world.getGravity()); }
+
+PhysicsWorld::Counts PhysicsWorld::counts() const {
+  Counts c;
+  c.objects = impl_->world.getNumCollisionObjects();
+  c.steppedBodies = static_cast<int>(impl_->bodies.size());
+  c.parkedBodies = static_cast<int>(impl_->parked.size());
+  c.silentTriggers = static_cast<int>(impl_->silent.size());
+  c.joints = impl_->world.getNumConstraints();
+  return c;
+}
 
 // ---- Registration ---------------------------------------------------------------------------
 
@@ -1041,13 +1069,18 @@ void PhysicsWorld::syncStandalone() {
 void PhysicsWorld::syncSilent(bool poses) {
   Impl& w = *impl_;
   for (std::size_t i = 0; i < w.silent.size();) {
-    Collider* c = w.silent[i];
+    if (!poses && w.silent[i].node->layerVersion() == w.silent[i].layerVersion) {
+      ++i;
+      continue;
+    }
+    Collider* c = w.silent[i].collider;
     ColliderState& s = *c->state_;
     SceneNode& node = c->node();
     if (node.layerVersion() != s.layerVersion && node.layer() != s.layer) {
       colliderChanged(*c, false);  // leaves the list: the last one takes its place
       continue;
     }
+    s.layerVersion = w.silent[i].layerVersion = node.layerVersion();  // set to the same layer
     ++i;
     if (!poses || node.poseVersion() == s.poseVersion) continue;
     if (absScale(node) != s.builtScale) buildShape(*c, s);
@@ -1271,8 +1304,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     // The silent ones stand outside Bullet: each one in turn.
     const btTransform rayFrom(btQuaternion::getIdentity(), from);
     const btTransform rayTo(btQuaternion::getIdentity(), to);
-    for (Collider* c : impl_->silent) {
-      ColliderState& s = *c->state_;
+    for (const Impl::Silent& entry : impl_->silent) {
+      ColliderState& s = *entry.collider->state_;
       if (!s.shape || !((1u << s.layer) & mask.bits)) continue;
       btVector3 lo, hi, normal;
       btScalar fraction = cb.m_closestHitFraction;

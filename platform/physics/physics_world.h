@@ -10,6 +10,13 @@
 //                                       a and b are layer names or numbers 0..31
 //   "solverIterations": int             default 10  [Limit: 1..100]
 //
+// What touches nothing costs nothing: a kinematic body with no solid collider (a ragdoll bone
+// while it only senses) and no joint to a body that has one stays out of Bullet and out of the
+// per-step walks, and so does a trigger on a layer that meets no layer while rays pass through
+// triggers. Each joins Bullet, where its node stands then, once a change gives it something to
+// touch (a solid collider, a dynamic switch, a joint to a moving body, a layer that meets
+// others); a ray that asks for triggers still finds such a trigger where its node stands.
+//
 // Events: after each step, for every pair of colliders that overlap (a trigger and another
 // collider) or touch (two solid colliders), enter the first step, stay every step after, exit
 // the first step they are apart. They go to the components on each collider's node and on the
@@ -70,6 +77,16 @@ class PhysicsWorld : public EngineSystem {
   // Every enabled collider, in the order they were enabled (the navigation bake reads these).
   const std::vector<Collider*>& colliders() const { return colliders_; }
   int stepCount() const { return steps_; }
+
+  // What Bullet holds now and what the steps walk (for tests and benchmarks).
+  struct Counts {
+    int objects = 0;         // collision objects in Bullet: bodies, static colliders, triggers
+    int steppedBodies = 0;   // bodies kept in step with their nodes every step
+    int parkedBodies = 0;    // kinematic bodies that touch nothing, out of Bullet
+    int silentTriggers = 0;  // triggers nothing can sense, out of Bullet
+    int joints = 0;          // joints being solved
+  };
+  Counts counts() const;
 
   // One fixed step (the engine calls it; benchmarks may too).
   void physicsStep(float step) override;

@@ -489,8 +489,11 @@ TEST_F(Physics, RagdollMadeLiveWithAForwardVelocityTumblesForward) {
   float mass = 0;
   for (auto* b : ragdoll.bodies()) mass += b->mass();
   EXPECT_NEAR(mass, ragdoll.totalMass(), 1e-3f);
-  // Inert: the bones follow their nodes (the animation), gravity does nothing.
+  // Inert: the bones follow their nodes (the animation), gravity does nothing; they touch
+  // nothing, so they and their joints wait out of Bullet.
   step(30);
+  EXPECT_EQ(world().counts().parkedBodies, 11);
+  EXPECT_EQ(world().counts().joints, 0);
   EXPECT_NEAR(head.position().y, 1.6f, 1e-4f);
   character.setPosition({0, 0, 1});
   step(3);
@@ -504,6 +507,8 @@ TEST_F(Physics, RagdollMadeLiveWithAForwardVelocityTumblesForward) {
     EXPECT_FALSE(b->node().getComponent<platform::Collider>()->isTrigger());
   }
   stepSeconds(2.5f);
+  EXPECT_EQ(world().counts().parkedBodies, 0);
+  EXPECT_EQ(world().counts().joints, 10);
   EXPECT_GT(hips.position().z, headStart.z + 0.5f);  // carried forward
   EXPECT_LT(head.position().y, 0.6f);                // fallen down
   EXPECT_GT(head.position().z, hips.position().z - 0.3f);  // head first: it fell forwards
@@ -521,6 +526,88 @@ TEST_F(Physics, RagdollMadeLiveWithAForwardVelocityTumblesForward) {
   EXPECT_TRUE(world().raycast(above, {0, -1, 0}, 2.95f, hit, platform::LayerSet::all(),
                               platform::RayTriggers::Hit));
   EXPECT_FALSE(world().raycast(above, {0, -1, 0}, 2.95f, hit));
+  EXPECT_EQ(world().counts().parkedBodies, 11);
+  EXPECT_EQ(world().counts().joints, 0);
+}
+
+// A bone of a living ragdoll: a kinematic body with only a trigger, on a layer that meets none.
+// Nothing can touch it, so it costs Bullet nothing; each change that could make it touch
+// something brings it in, where its node stands then.
+TEST_F(Physics, WhatTouchesNothingStaysOutOfBulletUntilSomethingCouldTouchIt) {
+  ground();
+  step(2);  // a physics step
+  const int groundOnly = world().counts().objects;
+  auto& bone = box("Bone", {0, 1, 0}, true, true);
+  bone.setLayer(layer("Inert"));
+  bodyOf(bone).setKinematic(true);
+  auto& probe = bone.addComponent<EventProbe>();
+  box("Crate", {0, 1.2f, 0}, true);
+  step(30);  // the crate falls through it onto the ground
+  EXPECT_EQ(world().counts().objects, groundOnly + 1) << "the crate alone joined Bullet";
+  EXPECT_EQ(world().counts().parkedBodies, 1);
+  EXPECT_EQ(world().counts().silentTriggers, 1);
+  EXPECT_TRUE(probe.events.empty());
+
+  // Rays that ask for triggers see it where its node stands now, before any step; others pass.
+  bone.setPosition({3, 1, 0});
+  platform::RayHit hit;
+  ASSERT_TRUE(world().raycast({3, 5, 0}, {0, -1, 0}, 10, hit, platform::LayerSet::all(),
+                              platform::RayTriggers::Hit));
+  EXPECT_EQ(hit.node, &bone);
+  EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+  ASSERT_TRUE(world().raycast({3, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.node->name(), "Ground");
+
+  // On a layer that meets others it senses from the next step.
+  bone.setPosition({0, 1, 0});
+  bone.setLayer(layer("Default"));
+  step(2);
+  EXPECT_EQ(world().counts().silentTriggers, 0);
+  EXPECT_EQ(probe.open("Crate"), 1);
+  // Made dynamic it joins the steps where it stands, and falls (a trigger falls through).
+  bodyOf(bone).setKinematic(false);
+  EXPECT_EQ(world().counts().parkedBodies, 0);
+  step(10);
+  EXPECT_LT(bone.position().y, 0.9f);
+  EXPECT_GT(bone.position().y, 0.5f);
+}
+
+// A joint solves while one of its bodies touches something: an anchor that touches nothing
+// comes into Bullet for it, follows its node there, and leaves again when the joint goes idle.
+TEST_F(Physics, AJointBringsInAnAnchorThatTouchesNothingAndLetsItGo) {
+  auto& anchor = engine().createNode("Anchor");
+  anchor.setPosition({0, 5, 0});
+  auto& anchorBody = anchor.addComponent<platform::RigidBody>();
+  anchorBody.setKinematic(true);
+  auto& bob = box("Bob", {1, 5, 0}, true);
+  auto& joint = bob.addComponent<platform::Joint>();
+  joint.setEnabled(false);
+  platform::JointDesc d;
+  d.type = platform::JointType::ConeTwist;
+  d.swingLimit1 = d.swingLimit2 = d.twistLimit = 180;
+  joint.setDesc(d);
+  joint.setConnectedBody(&anchorBody);
+  joint.setEnabled(true);
+  step(2);
+  EXPECT_EQ(world().counts().parkedBodies, 0);
+  EXPECT_EQ(world().counts().joints, 1);
+  // The anchor is carried off, and the bob with it at its place.
+  for (int i = 0; i < 60; ++i) {
+    anchor.setPosition({0.05f * static_cast<float>(i), 5, 0});
+    step();
+  }
+  step(3);  // the anchor still
+  EXPECT_NEAR(glm::length(bob.position() - anchor.position()), 1.0f, 0.05f);
+  EXPECT_GT(bob.position().x, 1.5f);
+  // Without its body the joint waits; the anchor touches nothing again.
+  bodyOf(bob).setEnabled(false);
+  step(2);
+  EXPECT_EQ(world().counts().parkedBodies, 1);
+  EXPECT_EQ(world().counts().joints, 0);
+  bodyOf(bob).setEnabled(true);
+  step(2);
+  EXPECT_EQ(world().counts().parkedBodies, 0);
+  EXPECT_EQ(world().counts().joints, 1);
 }
 
 TEST_F(Physics, JointsAndRagdollsFromSceneData) {
