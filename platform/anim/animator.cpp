@@ -80,8 +80,10 @@ struct Animator::Runtime {
   std::vector<Param> params;
   std::vector<Layer> layers;
   std::vector<Bind> bones;
+  // Where the bones' transforms lie, as bound: only ever handed to the cache to fetch ahead
+  // (a bone gone since is never read through these).
+  std::vector<const void*> boneLines;
   bool bound = false;
-  std::vector<BonePose> pose, a, b, c;
   std::set<std::string, std::less<>> warned;
   bool inUpdate = false;
   float pending = 0;
@@ -133,6 +135,40 @@ void resetPose(std::vector<BonePose>& pose, std::size_t count) {
   if (pose.size() != count) pose.resize(count);
   std::fill(pose.begin(), pose.end(), BonePose{});
 }
+
+// Working room of a step: the poses being sampled and blended, and the bones found alive. One
+// set serves every animator in turn, so it stays in the cache; a step begun while another is
+// under way (a clip or hook that updates an animator) takes a set of its own.
+struct StepScratch {
+  std::vector<BonePose> pose, a, b, c;
+  std::vector<SceneNode*> live;
+};
+class ScratchLease {
+ public:
+  ScratchLease() {
+    static thread_local StepScratch shared;
+    static thread_local bool busy = false;
+    if (!busy) {
+      busy = true;
+      busy_ = &busy;
+      scratch_ = &shared;
+    } else {
+      own_ = std::make_unique<StepScratch>();
+      scratch_ = own_.get();
+    }
+  }
+  ~ScratchLease() {
+    if (busy_) *busy_ = false;
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  StepScratch& operator*() { return *scratch_; }
+
+ private:
+  StepScratch* scratch_ = nullptr;
+  bool* busy_ = nullptr;
+  std::unique_ptr<StepScratch> own_;
+};
 
 }  // namespace
 
@@ -211,6 +247,7 @@ void Animator::setController(AnimatorController controller) {
       n->setLocalScale(b.scale);
     }
   rt.bones.clear();
+  rt.boneLines.clear();
   rt.bound = false;
   for (const AnimatorLayer& layerDesc : controller_.layers) {
     Runtime::Layer layer;
@@ -300,6 +337,9 @@ void Animator::bindRig() {
     }
     rt.bones.push_back(b);
   }
+  rt.boneLines.clear();
+  for (SceneNode* n : nodes)
+    if (n) rt.boneLines.insert(rt.boneLines.end(), {&n->localPosition(), &n->localScale()});
   for (Runtime::Layer& layer : rt.layers) {
     layer.mask.clear();
     if (layer.desc->mask.empty()) continue;
@@ -462,6 +502,20 @@ void Animator::step(float dt) {
   Runtime& rt = *rt_;
   if (!rt.bound) bindRig();
   const std::size_t boneCount = rt.bones.size();
+  ScratchLease lease;
+  StepScratch& work = *lease;
+  // The bones still there, looked up before the pose is worked out: each lookup and each bone's
+  // transform is a trip to memory of its own, and asked for now they arrive while the clips are
+  // sampled instead of one after another at the end.
+  work.live.resize(boneCount);
+  for (std::size_t i = 0; i < boneCount; ++i) {
+    SceneNode* n = rt.bones[i].node.get();
+    work.live[i] = n;
+    if (n) {
+      __builtin_prefetch(&n->localPosition(), 1);
+      __builtin_prefetch(&n->localScale(), 1);
+    }
+  }
   auto callHooks = [&](Runtime::State& s, bool enter) {
     const std::vector<AnimatorStateHook*> hooks = s.hooks;
     for (AnimatorStateHook* h : hooks) enter ? h->onStateEnter(*this) : h->onStateExit(*this);
@@ -601,47 +655,53 @@ void Animator::step(float dt) {
     if (first.sample) first.sample(clipTime(first, n), out);
     if (p.u <= 0 || p.first == p.second) return;
     const AnimationClip& second = *s.motions[p.second];
-    resetPose(rt.c, boneCount);
-    if (second.sample) second.sample(clipTime(second, n), rt.c);
-    for (std::size_t i = 0; i < boneCount; ++i) out[i] = blend(out[i], rt.c[i], p.u);
+    resetPose(work.c, boneCount);
+    if (second.sample) second.sample(clipTime(second, n), work.c);
+    for (std::size_t i = 0; i < boneCount; ++i) out[i] = blend(out[i], work.c[i], p.u);
   };
-  resetPose(rt.pose, boneCount);
+  resetPose(work.pose, boneCount);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     Runtime::Layer& layer = rt.layers[li];
     if (layer.current < 0) continue;
     Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
-    sample(cur, layer.time, rt.a);
+    if (li > 0 && cur.empty() && layer.previous < 0) continue;  // adds nothing (carrying nothing)
+    sample(cur, layer.time, work.a);
     float weight = cur.empty() ? 0.0f : 1.0f;
     if (layer.previous >= 0) {
       Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
-      sample(prev, layer.previousTime, rt.b);
+      sample(prev, layer.previousTime, work.b);
       const float f = static_cast<float>(layer.fade);
       if (cur.empty()) {
-        rt.a.swap(rt.b);
+        work.a.swap(work.b);
         weight = prev.empty() ? 0.0f : 1 - f;
       } else if (!prev.empty()) {
-        for (std::size_t i = 0; i < boneCount; ++i) rt.a[i] = blend(rt.b[i], rt.a[i], f);
+        for (std::size_t i = 0; i < boneCount; ++i) work.a[i] = blend(work.b[i], work.a[i], f);
       } else {
         weight = f;
       }
     }
     if (li == 0) {
-      rt.pose.swap(rt.a);
+      work.pose.swap(work.a);
       continue;
     }
     weight *= std::clamp(layer.desc->weight, 0.0f, 1.0f);
     if (weight <= 0) continue;
     for (std::size_t i = 0; i < boneCount; ++i)
-      if (layer.mask.empty() || layer.mask[i]) rt.pose[i] = blend(rt.pose[i], rt.a[i], weight);
+      if (layer.mask.empty() || layer.mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
   }
+  // Positions and scales are written only when they change (most bones never move off their
+  // bind position, none scales): a bone left as it was keeps its pose version.
   for (std::size_t i = 0; i < boneCount; ++i) {
     const Runtime::Bind& b = rt.bones[i];
-    SceneNode* n = b.node.get();
+    SceneNode* n = work.live[i];
     if (!n) continue;
-    const BonePose& p = rt.pose[i];
-    n->setLocalPosition(b.position + p.offset);
-    n->setLocalRotation(b.rotation * p.rotation);
-    n->setLocalScale(b.scale * p.scale);
+    const BonePose& p = work.pose[i];
+    const Vec3 position = b.position + p.offset;
+    const Quat rotation = b.rotation * p.rotation;
+    const Vec3 scale = b.scale * p.scale;
+    if (n->localPosition() != position) n->setLocalPosition(position);
+    n->setLocalRotation(rotation);
+    if (n->localScale() != scale) n->setLocalScale(scale);
   }
   if (applyRootMotion && glm::dot(root, root) > 0) {
     SceneNode& self = node();
@@ -663,7 +723,45 @@ void AnimationSystem::afterFrameSteps() {
   // A hook or an event may disable animators: work on a snapshot (pointers stay good until the
   // end of the frame; a disabled animator's update does nothing).
   snapshot_ = animators_;
-  for (Animator* a : snapshot_) a->update(dt);
+  // Each update reads a few dozen places in memory that no other update touches (its state,
+  // its bones and their nodes). Asked for in stages over the updates before it, they are in
+  // the cache when it runs; a crowd's animators cost their arithmetic, not their misses.
+  const std::size_t n = snapshot_.size();
+  constexpr std::size_t kStages = 4;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 1; k <= kStages && i + k < n; ++k)
+      snapshot_[i + k]->warmUp(static_cast<int>(k) - 1);
+    snapshot_[i]->update(dt);
+  }
+}
+
+void Animator::warmUp(int stagesAhead) const {
+  auto lines = [](const void* p, std::size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+  };
+  const Runtime* rt = rt_.get();
+  switch (stagesAhead) {
+    case 3:  // the component itself
+      lines(this, sizeof(Animator));
+      break;
+    case 2:  // its running state and its node
+      lines(rt, sizeof(Runtime));
+      __builtin_prefetch(&node());
+      break;
+    case 1:  // the lists it walks
+      lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
+      lines(rt->boneLines.data(), rt->boneLines.size() * sizeof(const void*));
+      lines(rt->params.data(), rt->params.size() * sizeof(Runtime::Param));
+      lines(rt->layers.data(), rt->layers.size() * sizeof(Runtime::Layer));
+      break;
+    default:  // the bones' transforms and the states playing
+      for (const void* line : rt->boneLines) __builtin_prefetch(line, 1);
+      for (const Runtime::Layer& layer : rt->layers)
+        if (layer.current >= 0)
+          lines(&layer.states[static_cast<std::size_t>(layer.current)], sizeof(Runtime::State));
+      break;
+  }
 }
 
 }  // namespace platform
