@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/core/save_manager.h"
+#include "platform/io/files.h"
+
 namespace app {
 
 namespace {
@@ -99,6 +102,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   int seed = 0;
   auto* seedOpt = cli.add_option("--seed", seed, "Seed the game's random generator with N")
                       ->check(finiteIn(-2147483648.0, 2147483647.0));
+  cli.add_option("--record", o.recordFile,
+                 "Write what the run's input was (every frame's time step and touches) to FILE");
+  cli.add_option("--replay", o.replayFile,
+                 "Play back a run written with --record, in the window or headless, to the same result");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -130,6 +137,32 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
       return refuse("--assets", clipped(o.assetsDir) + " is not a folder");
     if (!std::filesystem::is_regular_file(std::filesystem::path(o.assetsDir) / "build.json", ec))
       return refuse("--assets", clipped(o.assetsDir) + " holds no build list (build.json)");
+  }
+  if (!o.recordFile.empty()) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(o.recordFile);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (fs::is_directory(file, ec)) return refuse("--record", clipped(o.recordFile) + " is a folder");
+    if (!fs::is_directory(folder, ec))
+      return refuse("--record", "the folder of " + clipped(o.recordFile) + " does not exist");
+  }
+  if (!o.replayFile.empty()) {
+    // The whole file is read and checked now: a damaged one never plays half.
+    if (o.autopilot || !o.recordFile.empty() || *levelOpt || *seedOpt)
+      return refuse("--replay", "the replay brings its own input, level and seed: it cannot be used "
+                                "with --autopilot, --record, --level or --seed");
+    const platform::ReadResult file = platform::readFile(o.replayFile, kMaxReplayBytes);
+    if (!file.ok()) return refuse("--replay", file.error);
+    if (file.bytes.size() > kMaxReplayBytes)
+      return refuse("--replay", clipped(o.replayFile) + " is larger than a replay can be");
+    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+    auto read = platform::readReplay(text, clipped(o.replayFile));
+    if (auto* problem = std::get_if<std::string>(&read)) return refuse("--replay", *problem);
+    o.replay = std::make_shared<const platform::Replay>(std::move(std::get<platform::Replay>(read)));
+    if (!o.dataDir.empty() && platform::pathExists(std::filesystem::path(o.dataDir) / kit::SaveManager::SavePath().filename()))
+      return refuse("--replay", "the replay starts from its own save and would write over the one in " +
+                                    clipped(o.dataDir) + ": name an empty folder, or none");
   }
   if (*levelOpt) o.level = level;
   if (*secondsOpt) o.seconds = seconds;

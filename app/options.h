@@ -5,10 +5,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/input/replay.h"
 
 namespace app {
 
@@ -30,7 +33,13 @@ struct Options {
   std::string screenshotDir;       // empty: no screenshots
   std::optional<double> maxFps;    // a window run draws at most this many frames a second
   std::string assetsDir;           // empty: found beside the program (findAssets)
+  std::string recordFile;          // write the run's input here when it ends
+  std::string replayFile;          // play this recorded run back (read and checked by the parser)
+  std::shared_ptr<const platform::Replay> replay;  // its content
 };
+
+// The most a replay file may hold: 10 million frames of a few touches.
+constexpr std::size_t kMaxReplayBytes = 512u << 20;
 
 struct ParseResult {
   std::optional<Options> options;  // empty: exit with `exitCode` (0 after --help, 2 on bad options)

@@ -5,6 +5,8 @@
 // splash in it meanwhile.
 #include "app/session.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -17,13 +19,16 @@
 #include "app/autopilot.h"
 #include "app/components.h"
 #include "kit/core/level_loading.h"
+#include "kit/core/save_manager.h"
 #include "kit/finish/finish_line.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/input/replay.h"
 #include "platform/io/data_folder.h"
+#include "platform/io/files.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
@@ -91,6 +96,25 @@ class Screenshots {
   float lastShot_ = -1;
 };
 
+// A folder of its own under the system's temporary folder, removed with everything in it.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder() {
+    static int made = 0;
+    path = std::filesystem::temp_directory_path() /
+           ("slipaway-replay-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    std::filesystem::create_directories(path, ec);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) {
@@ -156,9 +180,28 @@ class StartScreen {
 int runSession(const Options& options, std::ostream& out, std::ostream& err,
                const std::filesystem::path& assetsRoot, const SessionProbe& probe) {
   const Clock::time_point started = Clock::now();
-  if (!options.dataDir.empty()) platform::DataFolder::setOverride(options.dataDir);
+  const platform::Replay* replay = options.replay.get();
+  // A replay starts from the save it recorded, in a folder of its own unless one is named, so
+  // that playing it back never touches a player's progress.
+  std::optional<ScratchFolder> replayFolder;
+  if (replay && options.dataDir.empty()) replayFolder.emplace();
+  if (replayFolder) platform::DataFolder::setOverride(replayFolder->path);
+  else if (!options.dataDir.empty()) platform::DataFolder::setOverride(options.dataDir);
   else platform::DataFolder::clearOverride();
-  kit::Loader::levelOverride = options.level;
+  if (replay && replay->save) {
+    if (auto status = platform::writeFileAtomic(kit::SaveManager::SavePath(), *replay->save); !status.ok()) {
+      err << "slipaway: cannot lay out the replay's save: " << status.error << "\n";
+      return 2;
+    }
+  }
+  kit::Loader::levelOverride = replay ? replay->level : options.level;
+  // What a recording starts from: the save file as it is before the game reads it.
+  platform::Replay recording;
+  if (!options.recordFile.empty()) {
+    recording.level = options.level;
+    const platform::ReadResult save = platform::readFile(kit::SaveManager::SavePath(), platform::Replay::kMaxSaveBytes);
+    if (save.ok() && save.bytes.size() <= platform::Replay::kMaxSaveBytes) recording.save = save.bytes;
+  }
 
   platform::Engine engine(assetsRoot);
   registerGameComponents(engine.registry());
@@ -204,9 +247,36 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
 
   if (!prepareContent(engine, err)) return 2;
   if (!splash.show()) return 0;
-  // The autopilot's touches replace the window's (or nobody's) for the whole run.
-  if (autopilot) platform::Input::setSource(std::make_shared<Autopilot>());
-  platform::Random::initState(options.seed.value_or(windowed ? static_cast<int>(std::time(nullptr)) : 1));
+  // The autopilot's touches (or the replay's) replace the window's (or nobody's) for the run.
+  // A headless run's offscreen surface (for screenshots) has no finger: nobody taps it.
+  std::shared_ptr<platform::InputSource> source = windowed && window ? window->input() : nullptr;
+  if (autopilot) source = std::make_shared<Autopilot>();
+  std::shared_ptr<platform::ReplayInput> replayInput;
+  if (replay) source = replayInput = std::make_shared<platform::ReplayInput>(*replay);
+  if (!options.recordFile.empty()) source = std::make_shared<platform::RecordingInput>(source, recording);
+  platform::Input::setSource(source);
+  if (replay) platform::Input::setScreen(replay->screen, replay->dpi);
+  const std::int64_t seed =
+      replay ? replay->seed : options.seed.value_or(windowed ? static_cast<int>(std::time(nullptr)) : 1);
+  platform::Random::initState(static_cast<std::uint32_t>(seed));
+  recording.seed = seed;
+  recording.screen = platform::Input::screenSize();
+  recording.dpi = platform::Input::dpi();
+  // Each frame as the loops run it: its time step from the replay or the clock, noted for a
+  // recording, with the app's pause and resume.
+  std::size_t replayed = 0;
+  auto runFrame = [&](float dt, bool paused, bool resumed) {
+    if (replay) {
+      const platform::ReplayFrame& f = replay->frames[replayed++];
+      dt = f.deltaTime, paused = f.appPaused, resumed = f.appResumed;
+      platform::Input::setScreen(replay->screen, replay->dpi);
+    }
+    if (!options.recordFile.empty()) recording.frames.push_back({dt, {}, paused, resumed});
+    if (paused) engine.appPause(true);
+    if (resumed) engine.appPause(false);
+    engine.frame(dt);  // the engine clamps long frames
+  };
+  auto replayOver = [&] { return replay && replayed >= replay->frames.size(); };
 
   // Sound where there is a device and a player to hear it; a headless run stays silent. A
   // missing device never stops the game.
@@ -257,13 +327,11 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
     while (true) {
       ++frames;
       platform::WindowEvents events = window->pumpEvents();
-      if (events.quit) break;
-      if (events.paused) engine.appPause(true);
-      if (events.resumed) engine.appPause(false);
+      if (events.quit || replayOver()) break;
       const auto now = Clock::now();
       const float dt = std::chrono::duration<float>(now - last).count();
       last = now;
-      engine.frame(dt);  // the engine clamps long frames
+      runFrame(dt, events.paused, events.resumed);
       if (failed()) return 2;
       attempts.poll();
       shots.afterFrame();
@@ -275,10 +343,11 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
     }
   } else {
     const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
-    const long frames = static_cast<long>(seconds / kHeadlessFrame + 0.5);
-    for (long frame = 0; frame < frames; ++frame) {
+    const long frames = replay && !options.seconds ? static_cast<long>(replay->frames.size())
+                                                  : static_cast<long>(seconds / kHeadlessFrame + 0.5);
+    for (long frame = 0; frame < frames && !replayOver(); ++frame) {
       if (window) window->pumpEvents();
-      engine.frame(kHeadlessFrame);
+      runFrame(kHeadlessFrame, false, false);
       if (failed()) return 2;
       attempts.poll();
       shots.afterFrame();
@@ -287,6 +356,14 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   engine.appQuit();
   attempts.finish();
   if (renderer) renderer->attach(nullptr);
+  if (!options.recordFile.empty()) {
+    const std::string text = platform::writeReplay(recording);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (auto status = platform::writeFileAtomic(options.recordFile, {bytes, text.size()}); !status.ok()) {
+      err << "slipaway: the run was not recorded: " << status.error << "\n";
+      return 1;
+    }
+  }
   return 0;
 }
 

@@ -1,0 +1,130 @@
+// Slip Away tests. Recorded runs through the program: a run replays to the same summary lines,
+// drawn or not; a damaged, foreign or half-written file is refused before anything plays; a
+// replay never writes over a save.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/io/files.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+struct Played {
+  int code = -1;
+  std::string out;  // standard output: the summary lines
+  std::string err;
+};
+
+Played run(const std::string& args, const std::filesystem::path& errFile) {
+  Played r;
+  const std::string command = std::string(SLIPAWAY_BINARY) + " " + args + " 2>" + errFile.string();
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
+  const int status = pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(errFile);
+  std::stringstream s;
+  s << e.rdbuf();
+  r.err = s.str();
+  return r;
+}
+
+std::string summaries(const std::string& out) {
+  std::istringstream in(out);
+  std::string line, kept;
+  while (std::getline(in, line))
+    if (line.rfind("attempt ", 0) == 0) kept += line + "\n";
+  return kept;
+}
+
+class Replays : public ::testing::Test {
+ protected:
+  testing_support::TempFolder folder;
+  std::filesystem::path at(const char* name) const { return folder.path() / name; }
+  Played play(const std::string& args) { return run(args, at("stderr.txt")); }
+};
+
+TEST_F(Replays, ARecordedRunReplaysToTheSameSummaryDrawnOrNot) {
+  const Played recorded = play("--headless --autopilot --level 2 --seed 3 --seconds 8 --data-dir " +
+                            at("data").string() + " --record " + at("run.replay").string());
+  ASSERT_EQ(recorded.code, 0) << recorded.err;
+  ASSERT_FALSE(summaries(recorded.out).empty());
+  const Played replayed = play("--headless --replay " + at("run.replay").string());
+  ASSERT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_EQ(summaries(replayed.out), summaries(recorded.out));
+  const Played drawn = play("--headless --replay " + at("run.replay").string() + " --screenshot " +
+                         at("shots").string());
+  ASSERT_EQ(drawn.code, 0) << drawn.err;
+  EXPECT_EQ(summaries(drawn.out), summaries(recorded.out)) << "drawing does not change the game";
+  EXPECT_FALSE(std::filesystem::is_empty(at("shots")));
+}
+
+TEST_F(Replays, ARunFromASavedGameStartsFromThatSaveWhenReplayed) {
+  // Win level 1 first, so that the recorded run starts from a save at level 2 with coins.
+  const std::string data = at("data").string();
+  ASSERT_EQ(play("--headless --autopilot --level 1 --seconds 70 --data-dir " + data).code, 0);
+  const auto saveBefore = platform::readFile(at("data") / "GameSave.s").bytes;
+  const Played recorded = play("--headless --autopilot --seconds 15 --data-dir " + data + " --record " +
+                            at("run.replay").string());
+  ASSERT_EQ(recorded.code, 0);
+  EXPECT_NE(summaries(recorded.out).find("level=2"), std::string::npos) << recorded.out;
+  std::filesystem::remove_all(at("data"));  // the player's folder is gone; the replay needs none
+  const Played replayed = play("--headless --replay " + at("run.replay").string());
+  EXPECT_EQ(summaries(replayed.out), summaries(recorded.out));
+  // Into a named folder that holds a save: refused, the save untouched.
+  std::filesystem::create_directories(at("other"));
+  ASSERT_TRUE(platform::writeFileAtomic(at("other") / "GameSave.s", saveBefore).ok());
+  const Played refused = play("--headless --replay " + at("run.replay").string() + " --data-dir " +
+                           at("other").string());
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("would write over"), std::string::npos) << refused.err;
+  EXPECT_EQ(platform::readFile(at("other") / "GameSave.s").bytes, saveBefore);
+}
+
+TEST_F(Replays, DamagedForeignAndConflictingReplaysExitTwoBeforeAnythingPlays) {
+  ASSERT_EQ(play("--headless --autopilot --level 1 --seconds 3 --data-dir " + at("data").string() +
+                 " --record " + at("good.replay").string())
+                .code,
+            0);
+  std::string good;
+  {
+    std::ifstream in(at("good.replay"));
+    std::stringstream s;
+    s << in.rdbuf();
+    good = s.str();
+  }
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(at(name), std::ios::binary) << text;
+    return at(name).string();
+  };
+  std::string flipped = good;
+  flipped[flipped.find("\nf ") + 3] = '7';
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"--replay " + write("flip.replay", flipped), "check sum"},
+      {"--replay " + write("cut.replay", good.substr(0, good.size() / 2)), "cut short"},
+      {"--replay " + write("png.replay", "\x89PNG\r\n\x1a\n"), "not a Slip Away replay"},
+      {"--replay " + at("missing.replay").string(), "missing.replay"},
+      {"--replay " + at("good.replay").string() + " --autopilot", "cannot be used with"},
+      {"--replay " + at("good.replay").string() + " --level 3", "cannot be used with"},
+      {"--record " + at("nowhere/run.replay").string(), "does not exist"},
+  };
+  for (const Case& c : cases) {
+    const Played r = play("--headless " + c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_TRUE(summaries(r.out).empty()) << "nothing played: " << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+}  // namespace
