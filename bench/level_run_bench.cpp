@@ -1,0 +1,109 @@
+// Slip Away benchmarks. BM_LevelRun/level:N: a whole autopilot run of every level of the build
+// list, headless (nothing drawn), from the game scene's load to the level's end (or 90 s),
+// reported as simulated seconds per wall second and the frame-time percentiles of the run (p50,
+// p99, max, in ms). The set-up (content, scene load) is outside the timing; so is reading the
+// attempt's state between frames.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/attempts.h"
+#include "app/autopilot.h"
+#include "app/components.h"
+#include "kit/core/level_loading.h"
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/io/data_folder.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kMostFrames = 90 * 60;
+
+// The level numbers of the build list's level scenes.
+std::vector<int> levelsOf(const std::filesystem::path& buildList) {
+  std::ifstream file(buildList);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string list = text.str();
+  std::vector<int> levels;
+  const std::regex level("\"SCN_Level_([0-9]+)\"");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), level); it != std::sregex_iterator();
+       ++it)
+    levels.push_back(std::stoi((*it)[1]));
+  return levels;
+}
+
+double percentile(std::vector<double> sorted, double share) {
+  if (sorted.empty()) return 0;
+  const auto at = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[std::min(at, sorted.size() - 1)];
+}
+
+void levelRun(benchmark::State& state, int level) {
+  platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  double simulated = 0, wall = 0;
+  std::vector<double> frames;  // [Units: ms] every timed frame of every iteration
+  bool won = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing_support::TempFolder data;
+    platform::DataFolder::setOverride(data.path());
+    kit::Loader::levelOverride = level;
+    auto engine = std::make_unique<platform::Engine>();
+    app::registerGameComponents(engine->registry());
+    (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+    platform::Input::setSource(std::make_shared<app::Autopilot>());
+    platform::Random::initState(1);
+    std::ostringstream lines;
+    auto attempts = std::make_unique<app::AttemptLog>(*engine, lines);
+    if (auto error = engine->scenes().loadNow("Game", platform::LoadMode::Single)) {
+      state.SkipWithError(error->c_str());
+      return;
+    }
+    std::string outcome = "running";
+    for (int i = 0; i < kMostFrames && outcome == "running"; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      engine->frame(kFrame);
+      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+      frames.push_back(took.count());
+      wall += took.count() / 1000.0;
+      attempts->poll();
+      const std::string line = attempts->line();
+      const auto at = line.find(" outcome=");
+      if (at != std::string::npos) outcome = line.substr(at + 9, line.find(' ', at + 9) - at - 9);
+    }
+    simulated += platform::Time::time();
+    won = won && outcome == "completed";
+    attempts.reset();
+    engine.reset();
+    platform::Input::setSource(nullptr);
+    platform::DataFolder::clearOverride();
+    kit::Loader::levelOverride.reset();
+    state.ResumeTiming();
+  }
+  std::sort(frames.begin(), frames.end());
+  state.counters["sim_s_per_wall_s"] = benchmark::Counter(wall > 0 ? simulated / wall : 0);
+  state.counters["frame_p50_ms"] = benchmark::Counter(percentile(frames, 0.50));
+  state.counters["frame_p99_ms"] = benchmark::Counter(percentile(frames, 0.99));
+  state.counters["frame_max_ms"] = benchmark::Counter(frames.empty() ? 0 : frames.back());
+  state.counters["run_s"] = benchmark::Counter(simulated / std::max<double>(1, state.iterations()));
+  state.counters["won"] = benchmark::Counter(won ? 1 : 0);
+}
+
+// One benchmark a level of the build list, registered before main runs.
+const bool registered = [] {
+  for (int level : levelsOf(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json"))
+    benchmark::RegisterBenchmark(("BM_LevelRun/level:" + std::to_string(level)).c_str(),
+                                 [level](benchmark::State& state) { levelRun(state, level); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  return true;
+}();
+
+}  // namespace
