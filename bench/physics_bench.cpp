@@ -1,5 +1,9 @@
 // Slip Away benchmarks. The physics layer against its raw Bullet twin on the same scenes:
 // one 0.02 s step of N awake capsules on a mesh ground, and one ground ray through a level.
+// The capsule scene is the one rebuilt in Godot 3 (../shared/peers/gd_caps): BM_PeerCapsules
+// runs it through the layer set up as Godot sets up its Bullet (no smoothing of contacts at
+// the mesh's inner edges), BM_RawPeerCapsules straight through Bullet the same way. Each
+// reports mean_y, the capsules' mean height: the simulated result (Godot prints 0.9).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -43,10 +47,11 @@ Mesh grid(float width, float length, int across, int along) {
 // An engine with an empty scene and the physics components.
 struct BenchEngine {
   std::unique_ptr<platform::Engine> engine;
-  BenchEngine() {
+  // `assets`: a folder with a project.json and an empty scene, under the source tree.
+  explicit BenchEngine(const char* assets = "tests/platform/physics/assets") {
     platform::Log::setConsoleLevel(platform::LogLevel::Error);
     engine = std::make_unique<platform::Engine>(std::filesystem::path(SLIPAWAY_ASSETS_DIR) /
-                                                "../tests/platform/physics/assets");
+                                                ".." / assets);
     platform::registerPhysicsComponents(engine->registry());
     engine->scenes().setBuildList({"Empty"});
     engine->scenes().loadNow("Empty", platform::LoadMode::Single);
@@ -67,36 +72,53 @@ std::vector<Vec3> capsuleSpots(int count) {
 
 constexpr float kStep = 0.02f;
 
-void BM_PhysicsStep(benchmark::State& state) {
+// The capsules on their ground, in an engine whose project settings come from `assets`.
+struct CapsuleScene {
   BenchEngine e;
-  const Mesh ground = grid(100, 100, 40, 40);
-  auto& g = e.engine->createNode("Ground");
-  g.setPosition({0, 0, -10});
-  g.addComponent<platform::MeshCollider>().setTriangles(ground.vertices, ground.indices);
   std::vector<platform::RigidBody*> bodies;
-  for (const Vec3& at : capsuleSpots(static_cast<int>(state.range(0)))) {
-    auto& n = e.engine->createNode("Capsule");
-    n.setPosition(at);
-    auto& c = n.addComponent<platform::CapsuleCollider>();
-    c.setRadius(0.4f);
-    c.setHeight(1.8f);
-    auto& rb = n.addComponent<platform::RigidBody>();
-    rb.setMass(70);
-    rb.setFreezeRotation({true, false, true});
-    bodies.push_back(&rb);
+  CapsuleScene(int count, const char* assets) : e(assets) {
+    const Mesh ground = grid(100, 100, 40, 40);
+    auto& g = e.engine->createNode("Ground");
+    g.setPosition({0, 0, -10});
+    g.addComponent<platform::MeshCollider>().setTriangles(ground.vertices, ground.indices);
+    for (const Vec3& at : capsuleSpots(count)) {
+      auto& n = e.engine->createNode("Capsule");
+      n.setPosition(at);
+      auto& c = n.addComponent<platform::CapsuleCollider>();
+      c.setRadius(0.4f);
+      c.setHeight(1.8f);
+      auto& rb = n.addComponent<platform::RigidBody>();
+      rb.setMass(70);
+      rb.setFreezeRotation({true, false, true});
+      bodies.push_back(&rb);
+    }
   }
-  auto& world = e.world();
-  for (int i = 0; i < 10; ++i) world.physicsStep(kStep);  // contacts made
-  for (auto _ : state) {
-    for (auto* rb : bodies) rb->wakeUp();
-    world.physicsStep(kStep);
+  void run(benchmark::State& state) {
+    auto& world = e.world();
+    for (int i = 0; i < 10; ++i) world.physicsStep(kStep);  // contacts made
+    for (auto _ : state) {
+      for (auto* rb : bodies) rb->wakeUp();
+      world.physicsStep(kStep);
+    }
+    double y = 0;
+    for (auto* rb : bodies) y += rb->position().y;
+    state.counters["mean_y"] = y / static_cast<double>(bodies.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+};
+
+void BM_PhysicsStep(benchmark::State& state) {
+  CapsuleScene(static_cast<int>(state.range(0)), "tests/platform/physics/assets").run(state);
 }
 BENCHMARK(BM_PhysicsStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_RawPhysicsStep(benchmark::State& state) {
-  platform::raw_twins::RawPhysics raw;
+void BM_PeerCapsules(benchmark::State& state) {
+  CapsuleScene(static_cast<int>(state.range(0)), "bench/assets/peer").run(state);
+}
+BENCHMARK(BM_PeerCapsules)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void rawCapsules(benchmark::State& state, platform::raw_twins::RawPhysicsConfig config) {
+  platform::raw_twins::RawPhysics raw(config);
   const Mesh ground = grid(100, 100, 40, 40);
   Mesh placed = ground;
   for (Vec3& v : placed.vertices) v.z -= 10;
@@ -108,9 +130,19 @@ void BM_RawPhysicsStep(benchmark::State& state) {
     raw.wakeAll();
     raw.step(kStep);
   }
+  state.counters["mean_y"] = raw.meanCapsuleHeight();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_RawPhysicsStep(benchmark::State& state) { rawCapsules(state, {}); }
 BENCHMARK(BM_RawPhysicsStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_RawPeerCapsules(benchmark::State& state) {
+  platform::raw_twins::RawPhysicsConfig godot;
+  godot.smoothMeshEdges = false;
+  rawCapsules(state, godot);
+}
+BENCHMARK(BM_RawPeerCapsules)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // A level: a 10 x 400 track and 50 obstacles on it; rays fall from 5 above, 500 long.
 struct Level {

@@ -356,7 +356,7 @@ namespace {
 
 // The collider's own shape, scaled by its node; null when it has nothing to collide (an empty
 // mesh).
-void buildShape(Collider& c, ColliderState& s) {
+void buildShape(Collider& c, ColliderState& s, bool smoothEdges) {
   const Vec3 scale = absScale(c.node());
   s.builtScale = scale;
   s.shape.reset();
@@ -405,8 +405,10 @@ void buildShape(Collider& c, ColliderState& s) {
       s.mesh = std::make_unique<btTriangleIndexVertexArray>();
       s.mesh->addIndexedMesh(part, PHY_INTEGER);
       auto shape = std::make_unique<btBvhTriangleMeshShape>(s.mesh.get(), true);
-      s.edges = std::make_unique<btTriangleInfoMap>();
-      btGenerateInternalEdgeInfo(shape.get(), s.edges.get());
+      if (smoothEdges) {
+        s.edges = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(shape.get(), s.edges.get());
+      }
       s.shape = std::move(shape);
       break;
     }
@@ -495,6 +497,10 @@ void PhysicsWorld::readSettings(const Json& s) {
     else warn("\"gravity\" must be [x, y, z], got " + g.dump());
   }
   impl_->world.setGravity(toBt(gravity));
+  if (s.contains("smoothMeshEdges")) {
+    if (s["smoothMeshEdges"].is_boolean()) smoothMeshEdges_ = s["smoothMeshEdges"].get<bool>();
+    else warn("\"smoothMeshEdges\" must be true or false");
+  }
   if (s.contains("raysHitTriggers")) {
     if (s["raysHitTriggers"].is_boolean()) raysHitTriggers_ = s["raysHitTriggers"].get<bool>();
     else warn("\"raysHitTriggers\" must be true or false");
@@ -717,7 +723,7 @@ void PhysicsWorld::attachPending() {
     }
     s.body = rb;
     if (rb) rb->state_->attached.push_back(c);
-    if (!s.shape || s.builtScale != absScale(c->node())) buildShape(*c, s);
+    if (!s.shape || s.builtScale != absScale(c->node())) buildShape(*c, s, smoothMeshEdges_);
     if (rb && !c->isTrigger()) {
       auto& solids = rb->state_->solids;
       if (std::find(solids.begin(), solids.end(), c) == solids.end()) solids.push_back(c);
@@ -749,7 +755,8 @@ void PhysicsWorld::attachPending() {
       }
     } else {
       int flags = btCollisionObject::CF_STATIC_OBJECT;
-      if (c->kind() == ColliderShape::Mesh) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+      if (c->kind() == ColliderShape::Mesh && s.edges)
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
       o.setCollisionFlags(flags);
       o.forceActivationState(ISLAND_SLEEPING);
     }
@@ -1083,7 +1090,7 @@ void PhysicsWorld::syncSilent(bool poses) {
     s.layerVersion = w.silent[i].layerVersion = node.layerVersion();  // set to the same layer
     ++i;
     if (!poses || node.poseVersion() == s.poseVersion) continue;
-    if (absScale(node) != s.builtScale) buildShape(*c, s);
+    if (absScale(node) != s.builtScale) buildShape(*c, s, smoothMeshEdges_);
     if (s.shape) s.object->setCollisionShape(s.shape.get());
     s.object->setWorldTransform(colliderWorldPose(*c));
     node.localToWorld();

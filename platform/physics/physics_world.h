@@ -9,6 +9,10 @@
 //   "ignoredLayerPairs": [[a, b], ...]  default none: every layer collides with every layer;
 //                                       a and b are layer names or numbers 0..31
 //   "solverIterations": int             default 10  [Limit: 1..100]
+//   "smoothMeshEdges":  bool            default true: contacts with a mesh near the edges between
+//                                       its triangles take the face's normal, so bodies slide
+//                                       over those edges instead of catching on them (false: as
+//                                       Bullet leaves them, as other engines on Bullet do)
 //
 // What touches nothing costs nothing: a kinematic body with no solid collider (a ragdoll bone
 // while it only senses) and no joint to a body that has one stays out of Bullet and out of the
@@ -121,6 +125,7 @@ class PhysicsWorld : public EngineSystem {
   std::vector<Collider*> colliders_;
   std::uint32_t layerMasks_[32];
   bool raysHitTriggers_ = false;
+  bool smoothMeshEdges_ = true;
   int steps_ = 0;
 };
 

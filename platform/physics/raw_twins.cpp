@@ -33,13 +33,15 @@ struct RawPhysics::Impl {
   std::vector<std::vector<float>> vertexData;
   std::vector<std::vector<int>> indexData;
   std::vector<btRigidBody*> bodies;
-  Impl() {
+  RawPhysicsConfig setup;
+  explicit Impl(RawPhysicsConfig c) : setup(c) {
     boxOnTriangle.m_numPerturbationIterations = 3;
     boxOnTriangle.m_minimumPointsPerturbationThreshold = 3;
     dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE, &boxOnTriangle);
     dispatcher.registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxOnTriangle);
     world.setForceUpdateAllAabbs(false);
     world.setGravity(btVector3(0, -9.81f, 0));
+    // A mesh without the flag below never calls it, so the hook itself can stay set.
     gContactAddedCallback = smoothMeshContact;
   }
   ~Impl() {
@@ -47,7 +49,7 @@ struct RawPhysics::Impl {
   }
 };
 
-RawPhysics::RawPhysics() : impl_(std::make_unique<Impl>()) {}
+RawPhysics::RawPhysics(RawPhysicsConfig config) : impl_(std::make_unique<Impl>(config)) {}
 RawPhysics::~RawPhysics() = default;
 
 void RawPhysics::addMesh(const std::vector<Vec3>& vertices, const std::vector<std::uint32_t>& indices) {
@@ -65,12 +67,15 @@ void RawPhysics::addMesh(const std::vector<Vec3>& vertices, const std::vector<st
   auto& mesh = w.meshes.emplace_back(std::make_unique<btTriangleIndexVertexArray>());
   mesh->addIndexedMesh(part, PHY_INTEGER);
   auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
-  auto& info = w.edges.emplace_back(std::make_unique<btTriangleInfoMap>());
-  btGenerateInternalEdgeInfo(shape.get(), info.get());
   auto object = std::make_unique<btCollisionObject>();
   object->setCollisionShape(shape.get());
-  object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                            btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (w.setup.smoothMeshEdges) {
+    auto& info = w.edges.emplace_back(std::make_unique<btTriangleInfoMap>());
+    btGenerateInternalEdgeInfo(shape.get(), info.get());
+    flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  }
+  object->setCollisionFlags(flags);
   object->forceActivationState(ISLAND_SLEEPING);
   w.world.addCollisionObject(object.get(), 1, -1);
   w.shapes.push_back(std::move(shape));
@@ -122,6 +127,13 @@ bool RawPhysics::raycast(const Vec3& from, const Vec3& to, Vec3& point) const {
   if (!cb.hasHit()) return false;
   point = Vec3(cb.m_hitPointWorld.x(), cb.m_hitPointWorld.y(), cb.m_hitPointWorld.z());
   return true;
+}
+
+float RawPhysics::meanCapsuleHeight() const {
+  if (impl_->bodies.empty()) return 0;
+  double sum = 0;
+  for (const btRigidBody* b : impl_->bodies) sum += b->getWorldTransform().getOrigin().y();
+  return static_cast<float>(sum / static_cast<double>(impl_->bodies.size()));
 }
 
 }  // namespace platform::raw_twins

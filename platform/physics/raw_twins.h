@@ -11,9 +11,14 @@
 
 namespace platform::raw_twins {
 
+// How the raw world is set up: as PhysicsWorld sets up its own, or as another engine would.
+struct RawPhysicsConfig {
+  bool smoothMeshEdges = true;  // contacts on a mesh take its faces' normals near inner edges
+};
+
 class RawPhysics {
  public:
-  RawPhysics();
+  explicit RawPhysics(RawPhysicsConfig config = {});
   ~RawPhysics();
   void addMesh(const std::vector<Vec3>& vertices, const std::vector<std::uint32_t>& indices);
   void addStaticBox(const Vec3& center, const Vec3& size);
@@ -22,6 +27,8 @@ class RawPhysics {
   void wakeAll();
   void step(float dt);
   bool raycast(const Vec3& from, const Vec3& to, Vec3& point) const;
+  // [Units: wu] the mean height of the capsules' centres: the simulated result to compare.
+  float meanCapsuleHeight() const;
 
  private:
   struct Impl;
