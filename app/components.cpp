@@ -19,6 +19,10 @@
 #include "kit/core/register.h"
 #include "kit/effects/register.h"
 #include "kit/finish/register.h"
+#include "kit/costume/register.h"
+#include "kit/decoration/register.h"
+#include "kit/sequences/register.h"
+#include "kit/skins/register.h"
 #include "runner/register.h"
 #include "runner/screens/register.h"
 
@@ -37,6 +41,10 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
   kit::registerEffectsComponents(registry);
   kit::registerCharacterComponents(registry);
   kit::registerFinishComponents(registry);
+  kit::registerSequenceComponents(registry);
+  kit::registerSkinComponents(registry);
+  kit::registerCostumeComponents(registry);
+  kit::registerDecorationComponents(registry);
   runner::registerRunnerComponents(registry);
   runner::registerScreenComponents(registry);
   game::registerGameLayerComponents(registry);
