@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "kit/core/save_manager.h"
+#include "kit/ui/register.h"
 #include "platform/io/files.h"
 
 namespace app {
@@ -106,6 +108,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
                  "Write what the run's input was (every frame's time step and touches) to FILE");
   cli.add_option("--replay", o.replayFile,
                  "Play back a run written with --record, in the window or headless, to the same result");
+  cli.add_option("--screen", o.screen,
+                 "Open the game on the screen of type NAME (Screen_LevelCompleted_old, Screen_RewardLoading, ...)");
+  cli.add_option("--scene", o.scene,
+                 "Open the scene NAME of the build list instead of the game scene (a showcase)");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -163,6 +169,14 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
     if (!o.dataDir.empty() && platform::pathExists(std::filesystem::path(o.dataDir) / kit::SaveManager::SavePath().filename()))
       return refuse("--replay", "the replay starts from its own save and would write over the one in " +
                                     clipped(o.dataDir) + ": name an empty folder, or none");
+  }
+  if (!o.screen.empty()) {
+    const auto& known = kit::screenTypeNames();
+    if (std::find(known.begin(), known.end(), o.screen) == known.end()) {
+      std::string list;
+      for (const std::string& name : known) list += (list.empty() ? "" : ", ") + name;
+      return refuse("--screen", "no screen is called " + clipped(o.screen) + "; the screens are " + list);
+    }
   }
   if (*levelOpt) o.level = level;
   if (*secondsOpt) o.seconds = seconds;

@@ -36,6 +36,8 @@ struct Options {
   std::string recordFile;          // write the run's input here when it ends
   std::string replayFile;          // play this recorded run back (read and checked by the parser)
   std::shared_ptr<const platform::Replay> replay;  // its content
+  std::string screen;  // the UI manager's forced test screen, by screen type; empty: none
+  std::string scene;   // a scene of the build list to open instead of the game scene; empty: none
 };
 
 // The most a replay file may hold: 10 million frames of a few touches.

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
 #include "kit/finish/finish_line.h"
+#include "kit/ui/ui_manager_base.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -195,6 +197,7 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
     }
   }
   kit::Loader::levelOverride = replay ? replay->level : options.level;
+  kit::UIManagerBase::forcedScreenType = options.screen;
   // What a recording starts from: the save file as it is before the game reads it.
   platform::Replay recording;
   if (!options.recordFile.empty()) {
@@ -246,6 +249,14 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   if (!splash.show()) return 0;
 
   if (!prepareContent(engine, err)) return 2;
+  // --scene opens a scene of the build list (a showcase) in the game scene's place.
+  const std::vector<std::string>& scenes = engine.scenes().buildList();
+  if (!options.scene.empty() && std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
+    err << "slipaway: --scene: the build list has no scene " << clipped(options.scene) << "; it has";
+    for (const std::string& name : scenes) err << " " << name;
+    err << "\n";
+    return 2;
+  }
   if (!splash.show()) return 0;
   // The autopilot's touches (or the replay's) replace the window's (or nobody's) for the run.
   // A headless run's offscreen surface (for screenshots) has no finger: nobody taps it.
@@ -297,7 +308,7 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   // The level's first frame is the slowest of the start (its meshes, pictures and shaders meet
   // the GPU for the first time); the splash stays on screen until it is presented.
   if (probe.firstSceneLoading) probe.firstSceneLoading();
-  if (auto error = engine.scenes().loadNow(engine.scenes().buildList().front(),
+  if (auto error = engine.scenes().loadNow(options.scene.empty() ? scenes.front() : options.scene,
                                            platform::LoadMode::Single)) {
     err << "slipaway: " << *error << "\n";
     return 2;

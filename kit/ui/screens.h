@@ -1,7 +1,7 @@
 // Slip Away. The screens that frame every attempt: the start screen that waits for the first
 // tap, the level-failed screen with try again, the level-completed screen with continue (plain,
-// with a race rank, with stars) and the completed screen that leads into the chest room; and the
-// screens of the between-levels economy, which the UI manager's flow already names.
+// with a race rank, with stars) and the completed screen that leads into the chest room, and the
+// key step record of the key-step completed screen (key_steps.h).
 // The UI manager displays them; they report back through its notifications.
 #pragma once
 
@@ -175,21 +175,5 @@ class UIKeyStep : public platform::Component {
 
   static void describe(platform::Fields<UIKeyStep>& f);
 };
-
-// The screens of the between-levels economy. The UI manager's flow shows them and sends the
-// rewarded-video detour through them; what they show and do comes with the economy.
-class Screen_ChestRoom : public Screen {
- public:
-  bool IsDisplayingAfterPub = false;  // shown again after the rewarded-video placeholder
-};
-class Screen_RewardLoading : public Screen {
- public:
-  bool IsDisplayingAfterPub = false;
-};
-class Screen_RewardWon : public Screen {
- public:
-  bool IsDisplayingAfterPub = false;
-};
-class Screen_Debug_Rewarded : public Screen {};
 
 }  // namespace kit

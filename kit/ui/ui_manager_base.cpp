@@ -2,10 +2,14 @@
 #include "kit/ui/ui_manager_base.h"
 
 #include <algorithm>
+#include <typeindex>
 
 #include "kit/core/game_manager_base.h"
 #include "kit/core/save_manager.h"
 #include "platform/core/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_node.h"
 
 namespace kit {
 
@@ -27,7 +31,42 @@ GameManagerBase* UIManagerBase::Game() const {
 
 void UIManagerBase::onStart() {
   gameManager = GameManagerBase::Instance();
-  DisplayScreen(d_forceScreen ? screenToDebug.get() : screens.startScreen.get());
+  PrepareKeys();
+  DisplayScreen(FirstScreen());
+}
+
+void UIManagerBase::ApplyForcedScreenType() {
+  if (forcedTypeApplied_ || forcedScreenType.empty()) return;
+  forcedTypeApplied_ = true;
+  const platform::ComponentRegistry& registry = platform::Engine::current().registry();
+  platform::Scene* scene = node().scene();
+  for (std::size_t r = 0; scene && r < scene->rootCount(); ++r) {
+    for (Screen* s : scene->root(r)->getComponentsInChildren<Screen>(true)) {
+      const platform::ComponentType* type = registry.find(std::type_index(typeid(*s)));
+      if (!type || type->name != forcedScreenType) continue;
+      d_forceScreen = true;
+      screenToDebug.reset(s);
+      return;
+    }
+  }
+  platform::Log::warning("UIManager: the scene has no screen of type " + forcedScreenType +
+                         " to show; showing the start screen");
+}
+
+Screen* UIManagerBase::FirstScreen() {
+  ApplyForcedScreenType();
+  return d_forceScreen ? screenToDebug.get() : screens.startScreen.get();
+}
+
+void UIManagerBase::PrepareKeys() {
+  ApplyForcedScreenType();
+  if (keyAwarded_) return;  // this load's count stands
+  GameData& save = SaveManager::currentSave;
+  if (save.keyCount >= maxKeyCount_) save.keyCount = 0;
+  if (d_forceScreen && dynamic_cast<Screen_LevelCompleted_old*>(screenToDebug.get())) {
+    ++save.keyCount;
+    keyAwarded_ = true;
+  }
 }
 
 void UIManagerBase::HideAllScreens() {
@@ -43,10 +82,9 @@ void UIManagerBase::DisplayScreen(Screen* screen) {
 }
 
 void UIManagerBase::InitUI() {
-  GameData& save = SaveManager::currentSave;
-  if (save.keyCount >= maxKeyCount_) save.keyCount = 0;
+  PrepareKeys();
   // The forced debug screen wins over the start screen whichever start step runs last.
-  DisplayScreen(d_forceScreen ? screenToDebug.get() : screens.startScreen.get());
+  DisplayScreen(FirstScreen());
   GameFadeIn();
 }
 
@@ -131,6 +169,8 @@ void UIManagerBase::ScreenChestRoom_NotifyClickNext() { DisplayScreen(screens.re
 void UIManagerBase::ScreenRewardLoading_NotifyLoadindEnd() {
   DisplayScreen(screens.rewardWon.get());
   SaveManager::currentSave.currentRewardLoadingPercent = 0;
+  // The full bar starts again from 0 at the next level, which reads the file.
+  SaveManager::SaveGame();
 }
 
 void UIManagerBase::ScreenRewardLoading_NotifyClickPub() {
@@ -153,7 +193,14 @@ void UIManagerBase::ScreenRewardWon_NotifyClickClaim() {
 }
 
 void UIManagerBase::ScreenDebugRewarded_NotifyFinishVideo() {
-  DisplayScreen(nextScreenAfterPub.get());
+  // The placeholder opened on its own (a forced test screen) has no screen to return to: the
+  // player goes on to the next level instead of being left with no screen at all.
+  if (Screen* back = nextScreenAfterPub.get()) {
+    DisplayScreen(back);
+    return;
+  }
+  HideAllScreens();
+  if (GameManagerBase* gm = Game()) gm->UIManager_NotifyClickNextLevel();
 }
 
 }  // namespace kit

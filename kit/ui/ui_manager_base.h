@@ -9,12 +9,22 @@
 // try again -> fade out -> the game scene reloads, same level. A win: 0.5 s -> the HUD's end
 // score and coin cloud -> the completed screen -> continue -> fade out -> the next level.
 // The restarts wait the fade-out's duration in game time, so the debug pause holds them.
+//
+// The forced test screen (d_forceScreen and screenToDebug, or a screen type named for the run
+// with forcedScreenType) takes the start screen's place. The key-step completed screen is reached
+// only that way: it celebrates the key of the level just won, so showing it adds that key to the
+// save record (once per load, after the keys of a full set went back to 0), and its exit leads on
+// to the reward bar, the reward won screen, the video placeholder and, with a full set, the chest
+// room.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "kit/core/singleton.h"
+#include "kit/ui/economy.h"
 #include "kit/ui/hud.h"
+#include "kit/ui/key_steps.h"
 #include "kit/ui/screens.h"
 #include "platform/fx/feedback.h"
 #include "platform/ui/ui.h"
@@ -42,6 +52,10 @@ struct GameScreens : Screens {
 
 class UIManagerBase : public Singleton<UIManagerBase> {
  public:
+  // The registered type name of a screen to force for the run (the program's --screen); empty:
+  // the scene's own setting. A name that no screen of the scene has is warned about and ignored.
+  static inline std::string forcedScreenType;
+
   const GameScreens& Screens() const { return screens; }
   int LevelCurrencyWon() const { return levelCurrencyWon_; }
   int MaxKeyCount() const { return maxKeyCount_; }
@@ -116,6 +130,16 @@ class UIManagerBase : public Singleton<UIManagerBase> {
   template <class S>
   void RewardedVideoDetour(S* screen);
   GameManagerBase* Game() const;
+  // The first screen of a load: the forced test screen or the start screen.
+  Screen* FirstScreen();
+  // Finds the screen of forcedScreenType in the scene, once.
+  void ApplyForcedScreenType();
+  // Keys of a full set back to 0; with the key-step screen forced, the key of the level it
+  // celebrates added (once per load).
+  void PrepareKeys();
+
+  bool forcedTypeApplied_ = false;
+  bool keyAwarded_ = false;
 
   int levelCurrencyWon_ = 0;
   int maxKeyCount_ = 4;
