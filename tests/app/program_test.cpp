@@ -153,9 +153,10 @@ TEST(Program, ADamagedSaveIsSetAsideAndTheGameGoesOn) {
 }
 
 TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
+  constexpr int kLevels = 20;  // the level scenes of the build list
   struct Case {
     int level;
-  } cases[] = {{1}, {2}, {3}, {4}, {9}, {1000}};
+  } cases[] = {{1}, {2}, {3}, {19}, {20}, {21}, {29}, {1000}};
   for (const Case& c : cases) {
     std::string scene;
     for (int run = 0; run < 2; ++run) {
@@ -165,9 +166,10 @@ TEST(Program, LevelsPastTheLastPlayTheSameSceneEveryTime) {
       ASSERT_NE(r.out.find("attempt level=" + std::to_string(c.level) + " scene="),
                 std::string::npos) << r.out;
       std::string played = valueOf(r.out, "scene");
-      EXPECT_TRUE(played == "SCN_Level_1" || played == "SCN_Level_2" || played == "SCN_Level_3")
-          << r.out;
-      if (c.level <= 3) {
+      ASSERT_EQ(played.rfind("SCN_Level_", 0), 0u) << r.out;
+      const int number = std::stoi(played.substr(10));
+      EXPECT_TRUE(number >= 1 && number <= kLevels) << r.out;
+      if (c.level <= kLevels) {
         EXPECT_EQ(played, "SCN_Level_" + std::to_string(c.level));
       }
       if (run == 1) {
@@ -199,7 +201,7 @@ TEST(Program, TheAutopilotSlipsAwayAndARunnerThatNeverSteersIsCaught) {
                               "--data-dir", data.path().string()});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(valueOf(r.out, "outcome"), "running") << r.out;
-    EXPECT_EQ(valueOf(r.out, "hits"), "0") << r.out;
+    EXPECT_LE(std::stoi(valueOf(r.out, "hits")), 1) << "a carried treasure takes one hit: " << r.out;
     EXPECT_GT(std::stof(valueOf(r.out, "hidden")), 2.0f) << r.out;
     EXPECT_GT(std::stoi(valueOf(r.out, "treasures")), 0) << r.out;
     EXPECT_GE(std::stof(valueOf(r.out, "distance")), 180.0f) << r.out;

@@ -60,7 +60,9 @@ TEST(RunningView, TheCameraFollowsTheRunnerDownTheTrack) {
     const Counts top = classify(frame, 0, 0, w, h / 8);
     const Counts lowerMiddle = classify(frame, w / 4, h / 2, 3 * w / 4, 7 * h / 8);
     const Counts runner = classify(frame, w * 3 / 8, h * 9 / 20, w * 5 / 8, h * 3 / 4);
-    EXPECT_GT(top.sky, top.road + top.other) << "sky above";
+    // Above: sky over the hills (the score's pill and the scenery take the rest of the band).
+    EXPECT_GT(top.sky, w * (h / 8) / 4) << "sky above";
+    EXPECT_GT(top.sky, 4 * top.road) << "sky above, not the road";
     EXPECT_GT(lowerMiddle.road, lowerMiddle.sky) << "the track below the camera";
     EXPECT_GT(runner.other, (w / 4) * (h * 3 / 10) / 20) << "the runner in the middle of the view";
 
