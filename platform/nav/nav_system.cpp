@@ -277,8 +277,12 @@ void NavigationSystem::bake() {
       rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
       rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
       rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-      ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
-           rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) &&
+      ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
+      // The voxels are done with once compacted: the largest part of the bake's memory goes
+      // before the later stages take theirs.
+      rcFreeHeightField(solid);
+      solid = nullptr;
+      ok = ok && rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) &&
            rcBuildDistanceField(&ctx, *chf) &&
            rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
            rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&

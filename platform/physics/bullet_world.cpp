@@ -206,8 +206,20 @@ PairKey keyOf(const Collider& a, const Collider& b) {
 
 }  // namespace
 
+// Bullet's pools of contact manifolds and collision algorithms, allocated and touched whole
+// when the world is made (4096 of each by default, 4.4 MB): a level needs a few hundred, and
+// what goes past a pool comes from the heap instead.
+namespace {
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{poolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btGjkEpaPenetrationDepthSolver epa;
   btConvexConvexAlgorithm::CreateFunc boxOnTriangle{&epa};

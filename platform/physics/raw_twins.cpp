@@ -18,7 +18,13 @@ bool smoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, i
 }  // namespace
 
 struct RawPhysics::Impl {
-  btDefaultCollisionConfiguration config;
+  static btDefaultCollisionConstructionInfo poolSizes() {  // as the layer's
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{poolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btGjkEpaPenetrationDepthSolver epa;
   btConvexConvexAlgorithm::CreateFunc boxOnTriangle{&epa};
