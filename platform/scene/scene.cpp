@@ -21,8 +21,11 @@ SceneNode& Scene::createNode(std::string name) {
 }
 
 std::unique_ptr<SceneNode> Scene::detach(SceneNode& node) {
-  auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &node; });
-  if (it == roots_.end()) return nullptr;
+  // From the back: nodes go newest first when a scene unloads, so each is found (and erased)
+  // at once instead of after a walk over all the others.
+  auto rit = std::find_if(roots_.rbegin(), roots_.rend(), [&](auto& r) { return r.get() == &node; });
+  if (rit == roots_.rend()) return nullptr;
+  auto it = std::next(rit).base();
   auto owned = std::move(*it);
   roots_.erase(it);
   return owned;
