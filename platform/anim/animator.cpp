@@ -727,7 +727,7 @@ void AnimationSystem::afterFrameSteps() {
   // its bones and their nodes). Asked for in stages over the updates before it, they are in
   // the cache when it runs; a crowd's animators cost their arithmetic, not their misses.
   const std::size_t n = snapshot_.size();
-  constexpr std::size_t kStages = 4;
+  constexpr std::size_t kStages = 5;
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t k = 1; k <= kStages && i + k < n; ++k)
       snapshot_[i + k]->warmUp(static_cast<int>(k) - 1);
@@ -742,24 +742,38 @@ void Animator::warmUp(int stagesAhead) const {
   };
   const Runtime* rt = rt_.get();
   switch (stagesAhead) {
-    case 3:  // the component itself
+    case 4:  // the component itself
       lines(this, sizeof(Animator));
       break;
-    case 2:  // its running state and its node
+    case 3:  // its running state and its node
       lines(rt, sizeof(Runtime));
       __builtin_prefetch(&node());
       break;
-    case 1:  // the lists it walks
+    case 2:  // the lists it walks
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
       lines(rt->boneLines.data(), rt->boneLines.size() * sizeof(const void*));
       lines(rt->params.data(), rt->params.size() * sizeof(Runtime::Param));
       lines(rt->layers.data(), rt->layers.size() * sizeof(Runtime::Layer));
       break;
-    default:  // the bones' transforms and the states playing
-      for (const void* line : rt->boneLines) __builtin_prefetch(line, 1);
-      for (const Runtime::Layer& layer : rt->layers)
+    case 1:  // the states playing and the ways out of them
+      for (const Runtime::Layer& layer : rt->layers) {
         if (layer.current >= 0)
           lines(&layer.states[static_cast<std::size_t>(layer.current)], sizeof(Runtime::State));
+        lines(layer.transitions.data(), layer.transitions.size() * sizeof(Runtime::Transition));
+      }
+      break;
+    default:  // the bones' transforms, and what the states and transitions point to
+      for (const void* line : rt->boneLines) __builtin_prefetch(line, 1);
+      for (const Runtime::Layer& layer : rt->layers) {
+        if (layer.current >= 0) {
+          const Runtime::State& state = layer.states[static_cast<std::size_t>(layer.current)];
+          __builtin_prefetch(state.desc);
+          lines(state.thresholds.data(), state.thresholds.size() * sizeof(float));
+          lines(state.motions.data(), state.motions.size() * sizeof(const AnimationClip*));
+        }
+        for (const Runtime::Transition& t : layer.transitions)
+          if (t.from < 0 || t.from == layer.current) __builtin_prefetch(t.conditions.data());
+      }
       break;
   }
 }

@@ -100,7 +100,7 @@ class Animator : public Component {
   void setController(AnimatorController controller);
   // A bone of the rig, or null when the model has no node of that name.
   SceneNode* bone(std::string_view name) const;
-  // Asks for this animator's data `stagesAhead` (3 to 0) updates before its own; the animation
+  // Asks for this animator's data `stagesAhead` (4 to 0) updates before its own; the animation
   // system walks its list with this so that each update finds its data in the cache.
   void warmUp(int stagesAhead) const;
 
