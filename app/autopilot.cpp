@@ -145,6 +145,38 @@ bool Autopilot::tapPoint(const kit::UIButton& button, platform::Vec2& at) {
   return false;
 }
 
+// The between-levels screens, as a player who takes every offer would play them: the chest room's
+// closed chests one after another and its offer of more keys, the reward bar's video and then
+// Next, the reward won screen's video and then Claim, the placeholder's finish button once it has
+// played a few seconds. Buttons count once they are up (active and reached by a press).
+const kit::UIButton* Autopilot::economyButton(const kit::GameScreens& screens) {
+  auto up = [](const platform::Ref<kit::UIButton>& b) -> const kit::UIButton* {
+    const kit::UIButton* button = b.get();
+    platform::Vec2 at{0};
+    return button && tapPoint(*button, at) ? button : nullptr;
+  };
+  if (const auto* s = screens.levelCompletedChestRoom.get(); s && s->IsShown()) return up(s->BTN_chestRoom);
+  if (const auto* room = screens.chestRoom.get(); room && room->IsShown()) {
+    if (const kit::UIButton* b = up(room->BTN_next)) return b;
+    if (const kit::UIButton* b = up(room->BTN_moreKeys)) return b;
+    if (room->CurrentKeyCount() <= 0) return nullptr;
+    for (const kit::UIChestRoomCell* cell : room->Cells())
+      if (!cell->IsRevealed()) return up(cell->BTN_cell);
+    return nullptr;
+  }
+  if (const auto* bar = screens.rewardLoading.get(); bar && bar->IsShown()) {
+    if (const kit::UIButton* b = up(bar->BTN_next)) return b;
+    return up(bar->BTN_pub);
+  }
+  if (const auto* won = screens.rewardWon.get(); won && won->IsShown()) {
+    if (const kit::UIButton* b = up(won->BTN_claim)) return b;
+    return up(won->BTN_getIt);
+  }
+  if (const auto* video = screens.debugRewarded.get(); video && video->IsShown())
+    if (video->TimeLeft() <= static_cast<float>(video->videoDuration) - kVideoWatched) return up(video->BTN_finish);
+  return nullptr;
+}
+
 bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
   if (tapping_) {  // the finger that went down last frame lifts
     tracker_.up(nextId_, tapAt_, realTime);
@@ -174,6 +206,8 @@ bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
     else if (const kit::Screen_LevelCompleted* done = screens.levelCompleted.get();
              done && done->IsShown() && !done->HasClickedContinue())
       button = done->ContinueButton();
+    else
+      button = economyButton(screens);
     if (button != seenButton_) {
       seenButton_ = button;
       seenSince_ = realTime;

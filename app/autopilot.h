@@ -7,7 +7,8 @@
 //   2. A treasure ahead that no officer watches: go and take it.
 //   3. Otherwise weave gently about the centre line.
 // Between runs it taps through the screens as a finger would: anywhere on the start screen, and
-// on try again or continue once the button has come up and a press there would hit it.
+// on try again or continue once the button has come up and a press there would hit it, and
+// through the between-levels screens (chests, reward bar, reward won, the video placeholder).
 // Without it nobody steers a headless run.
 #pragma once
 
@@ -15,6 +16,7 @@
 
 namespace kit {
 class UIButton;
+struct GameScreens;
 }
 namespace runner {
 class CharacterLocomotion;
@@ -44,6 +46,9 @@ class Autopilot : public platform::InputSource {
   bool tapScreens(platform::InputFrame& frame, float realTime);
   // Where a tap on the button lands (its middle), when a press there reaches it.
   static bool tapPoint(const kit::UIButton& button, platform::Vec2& at);
+  // The button of the between-levels screens to tap next, if one is up.
+  static const kit::UIButton* economyButton(const kit::GameScreens& screens);
+  static constexpr float kVideoWatched = 3;  // [Units: s] of the placeholder before finishing it
   // The finger: down while steering, lifted and put back in the middle near the screen's edge.
   platform::TouchTracker tracker_;
   bool down_ = false;
