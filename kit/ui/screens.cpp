@@ -1,6 +1,7 @@
 // Slip Away. The start, failed and completed screens.
 #include "kit/ui/screens.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/core/save_manager.h"
@@ -145,7 +146,9 @@ void Screen_LevelCompleted_Stars::Display() {
 
 void Screen_LevelCompleted_ChestRoom::Display() {
   Screen::Display();
-  setText(TXT_level, levelText(SaveManager::currentSave.level - 1));
+  // Reached from the key-step screen, which a run can open before any level is won: LEVEL 1
+  // then, not 0.
+  setText(TXT_level, levelText(std::max(SaveManager::currentSave.level - 1, 1)));
   setText(TXT_currency, std::to_string(SaveManager::currentSave.currencyCount));
 }
 
