@@ -76,7 +76,9 @@ TEST_P(LevelShot, TheRunningViewHasContent) {
     ASSERT_GT(frame.width, 0);
     const int w = frame.width, h = frame.height;
     const auto all = colourCounts(frame, 0, h);
-    EXPECT_LT(largest(all), w * h / 2) << "no colour covers half the frame";
+    // The road under the runner takes about half the portrait frame in one tone (more in the
+    // flat light of the evening skins); a blank or one-colour frame takes all of it.
+    EXPECT_LT(largest(all), w * h * 2 / 3) << "no colour covers two thirds of the frame";
     EXPECT_GT(all.size(), 60u) << "a drawn level has many colours";
     // The lower half (the road under the runner, mostly) is drawn too, with its shading,
     // kerbs and the runner on it.
