@@ -19,6 +19,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/navigation.h"
 #include "platform/nav/raw_twins.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_node.h"
 #include "tests/support/engine_fixture.h"
@@ -134,8 +135,15 @@ void BM_StressFrame(benchmark::State& state) {
     }
     scene->engine->frame(kFrame);
   }
-  state.counters["agents"] =
-      scene ? static_cast<double>(scene->engine->findAll<platform::NavAgent>().size()) : 0;
+  if (scene) {
+    state.counters["agents"] =
+        static_cast<double>(scene->engine->findAll<platform::NavAgent>().size());
+    // What Bullet holds and what the physics steps walk, against the bodies parked outside.
+    const auto counts = scene->engine->system<platform::PhysicsWorld>().counts();
+    state.counters["in_bullet"] = counts.objects;
+    state.counters["stepped"] = counts.steppedBodies;
+    state.counters["parked"] = counts.parkedBodies;
+  }
   scene.reset();
   platform::DataFolder::clearOverride();
   state.SetItemsProcessed(state.iterations() * walkers);
