@@ -19,6 +19,7 @@
 #include "app/attempts.h"
 #include "app/autopilot.h"
 #include "app/components.h"
+#include "app/showcase_pilot.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
 #include "kit/finish/finish_line.h"
@@ -261,7 +262,8 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   // The autopilot's touches (or the replay's) replace the window's (or nobody's) for the run.
   // A headless run's offscreen surface (for screenshots) has no finger: nobody taps it.
   std::shared_ptr<platform::InputSource> source = windowed && window ? window->input() : nullptr;
-  if (autopilot) source = std::make_shared<Autopilot>();
+  // The showcase pilot taps the showcase scenes and hands every other frame to the autopilot.
+  if (autopilot) source = std::make_shared<ShowcasePilot>(std::make_shared<Autopilot>());
   std::shared_ptr<platform::ReplayInput> replayInput;
   if (replay) source = replayInput = std::make_shared<platform::ReplayInput>(*replay);
   if (!options.recordFile.empty()) source = std::make_shared<platform::RecordingInput>(source, recording);
