@@ -22,7 +22,11 @@ struct Played {
 
 Played run(const std::string& args, const std::filesystem::path& errFile) {
   Played r;
-  const std::string command = std::string(SLIPAWAY_BINARY) + " " + args + " 2>" + errFile.string();
+  // A run that draws (offscreen, for screenshots) loads Mesa's driver, which leaks at exit: leak
+  // checks are off for those runs only, as for the drawn tests.
+  const bool draws = args.find("--screenshot") != std::string::npos;
+  const std::string command = std::string(draws ? "ASAN_OPTIONS=detect_leaks=0 " : "") +
+                              SLIPAWAY_BINARY + " " + args + " 2>" + errFile.string();
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 512> buffer{};
