@@ -106,8 +106,10 @@ std::atomic<std::uint64_t> g_temporaryCounter{0};
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
 std::filesystem::path temporaryPath(const std::filesystem::path& path, std::uint64_t n) {
+  std::string suffix = ".";
+  suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(n)).append(kTemporarySuffix);
   std::filesystem::path temporary = path;
-  temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+  temporary += suffix;
   return temporary;
 }
 
