@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/taps.h"
 #include "game/crowd.h"
 #include "game/main_character.h"
 #include "game/police.h"
@@ -132,19 +133,6 @@ float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float alo
   return weave;
 }
 
-bool Autopilot::tapPoint(const kit::UIButton& button, platform::Vec2& at) {
-  if (!button.node().activeInHierarchy()) return false;
-  const platform::UiRect* rect = button.node().getComponent<platform::UiRect>();
-  if (!rect) return false;
-  platform::Vec3 corners[4];
-  rect->worldCorners(corners);
-  at = platform::Vec2((corners[0] + corners[2]) * 0.5f);
-  const platform::SceneNode* hit = platform::Engine::current().system<platform::UiSystem>().hit(at);
-  for (; hit; hit = hit->parent())
-    if (hit == &button.node()) return true;
-  return false;
-}
-
 // The between-levels screens, as a player who takes every offer would play them: the chest room's
 // closed chests one after another and its offer of more keys, the reward bar's video and then
 // Next, the reward won screen's video and then Claim, the placeholder's finish button once it has
@@ -153,7 +141,7 @@ const kit::UIButton* Autopilot::economyButton(const kit::GameScreens& screens) {
   auto up = [](const platform::Ref<kit::UIButton>& b) -> const kit::UIButton* {
     const kit::UIButton* button = b.get();
     platform::Vec2 at{0};
-    return button && tapPoint(*button, at) ? button : nullptr;
+    return button && tapPoint(button->node(), at) ? button : nullptr;
   };
   if (const auto* s = screens.levelCompletedChestRoom.get(); s && s->IsShown()) return up(s->BTN_chestRoom);
   if (const auto* room = screens.chestRoom.get(); room && room->IsShown()) {
@@ -179,10 +167,7 @@ const kit::UIButton* Autopilot::economyButton(const kit::GameScreens& screens) {
 
 bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
   if (tapping_) {  // the finger that went down last frame lifts
-    tracker_.up(nextId_, tapAt_, realTime);
-    tracker_.emit(frame, realTime);
-    frame.pointerWentUp = true;
-    frame.pointerPosition = tapAt_;
+    liftFinger(tracker_, nextId_, tapAt_, frame, realTime);
     tapping_ = false;
     ++nextId_;
     return true;
@@ -212,7 +197,7 @@ bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
       seenButton_ = button;
       seenSince_ = realTime;
     }
-    due = button && realTime - seenSince_ >= buttonLook && tapPoint(*button, at);
+    due = button && realTime - seenSince_ >= buttonLook && tapPoint(button->node(), at);
   }
   if (!due) return false;
   if (down_) {  // the steering finger, if any, lifts first
@@ -223,11 +208,7 @@ bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
     return true;
   }
   tapAt_ = at;
-  tracker_.down(nextId_, tapAt_, realTime);
-  tracker_.emit(frame, realTime);
-  frame.pointerWentDown = true;
-  frame.pointerHeld = true;
-  frame.pointerPosition = tapAt_;
+  pressFinger(tracker_, nextId_, tapAt_, frame, realTime);
   tapping_ = true;
   return true;
 }

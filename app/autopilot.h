@@ -45,7 +45,6 @@ class Autopilot : public platform::InputSource {
   // A tap on the screens when one is due this frame: true when the frame is the tap's.
   bool tapScreens(platform::InputFrame& frame, float realTime);
   // Where a tap on the button lands (its middle), when a press there reaches it.
-  static bool tapPoint(const kit::UIButton& button, platform::Vec2& at);
   // The button of the between-levels screens to tap next, if one is up.
   static const kit::UIButton* economyButton(const kit::GameScreens& screens);
   static constexpr float kVideoWatched = 3;  // [Units: s] of the placeholder before finishing it

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/taps.h"
 #include "kit/costume/tobbin_ui_manager.h"
 #include "kit/sequences/tap_fast.h"
 #include "kit/sequences/timed_tap.h"
@@ -10,19 +11,6 @@
 #include "platform/ui/events.h"
 
 namespace app {
-
-bool ShowcasePilot::TapPoint(const platform::SceneNode& node, platform::Vec2& at) {
-  if (!node.activeInHierarchy()) return false;
-  const platform::UiRect* rect = node.getComponent<platform::UiRect>();
-  if (!rect) return false;
-  platform::Vec3 corners[4];
-  rect->worldCorners(corners);
-  at = platform::Vec2((corners[0] + corners[2]) * 0.5f);
-  for (const platform::SceneNode* hit = platform::Engine::current().system<platform::UiSystem>().hit(at); hit;
-       hit = hit->parent())
-    if (hit == &node) return true;
-  return false;
-}
 
 bool ShowcasePilot::timedTap(float, platform::Vec2& at) {
   const kit::TimedTapSequence* seq = kit::TimedTapSequence::Instance();
@@ -87,7 +75,7 @@ bool ShowcasePilot::costume(float realTime, platform::Vec2& at) {
   }
   const platform::Component* target = press->button ? static_cast<const platform::Component*>((panel->*press->button).get())
                                                     : static_cast<const platform::Component*>((panel->*press->toggle).get());
-  if (!target || !TapPoint(target->node(), at)) {
+  if (!target || !tapPoint(target->node(), at)) {
     ++costumeStep_;  // not there to press (a hidden row): the next one
     return false;
   }
@@ -97,10 +85,7 @@ bool ShowcasePilot::costume(float realTime, platform::Vec2& at) {
 
 void ShowcasePilot::poll(platform::InputFrame& frame, float realTime) {
   if (lifting_) {  // the finger that went down last frame lifts
-    tracker_.up(nextId_, tapAt_, realTime);
-    tracker_.emit(frame, realTime);
-    frame.pointerWentUp = true;
-    frame.pointerPosition = tapAt_;
+    liftFinger(tracker_, nextId_, tapAt_, frame, realTime);
     lifting_ = false;
     ++nextId_;
     return;
@@ -118,11 +103,7 @@ void ShowcasePilot::poll(platform::InputFrame& frame, float realTime) {
   }
   lastTap_ = realTime;
   tapAt_ = at;
-  tracker_.down(nextId_, tapAt_, realTime);
-  tracker_.emit(frame, realTime);
-  frame.pointerWentDown = true;
-  frame.pointerHeld = true;
-  frame.pointerPosition = tapAt_;
+  pressFinger(tracker_, nextId_, tapAt_, frame, realTime);
   lifting_ = true;
 }
 

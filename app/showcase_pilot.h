@@ -24,9 +24,6 @@ class ShowcasePilot : public platform::InputSource {
       : otherwise_(std::move(otherwise)) {}
   void poll(platform::InputFrame& frame, float realTime) override;
 
-  // Where a press on the node's rect lands (its middle), when a press there reaches the node.
-  static bool TapPoint(const platform::SceneNode& node, platform::Vec2& at);
-
  private:
   bool timedTap(float realTime, platform::Vec2& at);
   bool tapFast(float realTime, platform::Vec2& at);
