@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "app/attempts.h"
@@ -19,25 +18,12 @@
 #include "platform/core/time.h"
 #include "platform/io/data_folder.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kMostFrames = 90 * 60;
-
-// The level numbers of the build list's level scenes.
-std::vector<int> levelsOf(const std::filesystem::path& buildList) {
-  std::ifstream file(buildList);
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string list = text.str();
-  std::vector<int> levels;
-  const std::regex level("\"SCN_Level_([0-9]+)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), level); it != std::sregex_iterator();
-       ++it)
-    levels.push_back(std::stoi((*it)[1]));
-  return levels;
-}
 
 double percentile(std::vector<double> sorted, double share) {
   if (sorted.empty()) return 0;
@@ -98,7 +84,7 @@ void levelRun(benchmark::State& state, int level) {
 
 // One benchmark a level of the build list, registered before main runs.
 const bool registered = [] {
-  for (int level : levelsOf(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json"))
+  for (int level : testing_support::levelsOfBuildList(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json"))
     benchmark::RegisterBenchmark(("BM_LevelRun/level:" + std::to_string(level)).c_str(),
                                  [level](benchmark::State& state) { levelRun(state, level); })
         ->Unit(benchmark::kMillisecond)

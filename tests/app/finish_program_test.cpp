@@ -3,34 +3,22 @@
 // save's own reader, holds the next level and the coins the attempt raised.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "kit/core/save_manager.h"
 #include "platform/io/data_folder.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
+using testing_support::summaryValue;
+
 // The real program's standard output, and its exit code.
 std::string run(const std::string& args, int& code) {
-  std::string out;
-  const std::string command = std::string(SLIPAWAY_BINARY) + " " + args + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-  const int status = pclose(pipe);
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string valueOf(const std::string& line, const std::string& key) {
-  auto at = line.find(" " + key + "=");
-  if (at == std::string::npos) return {};
-  at += key.size() + 2;
-  return line.substr(at, line.find_first_of(" \n", at) - at);
+  const testing_support::ProgramRun r = testing_support::runProgram(SLIPAWAY_BINARY, args);
+  code = r.code;
+  return r.out;
 }
 
 kit::GameData savedIn(const std::filesystem::path& folder) {
@@ -51,11 +39,11 @@ TEST_P(LevelWon, ByTheAutopilotWithTheTreasuresCashedAndTheNextLevelSaved) {
                               code);
   ASSERT_EQ(code, 0) << out;
   const auto line = out.substr(0, out.find('\n'));
-  EXPECT_EQ(valueOf(line, "outcome"), "completed") << out;
-  const int treasures = std::stoi(valueOf(line, "treasures"));
-  const int coins = std::stoi(valueOf(line, "coins"));
+  EXPECT_EQ(summaryValue(line, "outcome"), "completed") << out;
+  const int treasures = std::stoi(summaryValue(line, "treasures"));
+  const int coins = std::stoi(summaryValue(line, "coins"));
   EXPECT_GE(treasures, 1) << "the autopilot carries at least one treasure to the finish";
-  EXPECT_EQ(std::stoi(valueOf(line, "score")), 50 * treasures);
+  EXPECT_EQ(std::stoi(summaryValue(line, "score")), 50 * treasures);
   EXPECT_EQ(coins, 50 * treasures) << "a multiplier of 1 turns the score into as many coins";
 
   const kit::GameData saved = savedIn(data.path());
@@ -71,7 +59,7 @@ TEST(LevelLost, AnUnsteeredRunIsCaughtAndSavesNoProgress) {
   const std::string out =
       run("--headless --level 2 --seconds 90 --data-dir " + data.path().string(), code);
   ASSERT_EQ(code, 0) << out;
-  EXPECT_EQ(valueOf(out, "outcome"), "failed") << out;
+  EXPECT_EQ(summaryValue(out, "outcome"), "failed") << out;
   const kit::GameData saved = savedIn(data.path());
   EXPECT_EQ(saved.level, 2) << "a failure keeps the level played";
   EXPECT_EQ(saved.currencyCount, 0);

@@ -3,10 +3,7 @@
 // it. One test case a level, so that ctest runs them side by side.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,51 +11,14 @@
 #include "kit/core/save_manager.h"
 #include "platform/io/data_folder.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
-// The level numbers of the build list's "SCN_Level_<n>" scenes, in their order.
-std::vector<int> levelsOfTheBuildList() {
-  std::ifstream file(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json");
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string list = text.str();
-  std::vector<int> levels;
-  const std::regex level("\"SCN_Level_([0-9]+)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), level); it != std::sregex_iterator();
-       ++it)
-    levels.push_back(std::stoi((*it)[1]));
-  return levels;
-}
+using testing_support::levelsOfBuildList;
 
-struct ProgramRun {
-  int code = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error: the log
-};
-
-ProgramRun run(const std::string& args, const std::filesystem::path& errFile) {
-  ProgramRun r;
-  const std::string command =
-      std::string(SLIPAWAY_BINARY) + " " + args + " 2>" + errFile.string();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-  const int status = pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  std::stringstream text;
-  text << err.rdbuf();
-  r.err = text.str();
-  return r;
-}
-
-std::string valueOf(const std::string& line, const std::string& key) {
-  auto at = line.find(" " + key + "=");
-  if (at == std::string::npos) return {};
-  at += key.size() + 2;
-  return line.substr(at, line.find_first_of(" \n", at) - at);
+testing_support::ProgramRun run(const std::string& args, const std::filesystem::path& errFile) {
+  return testing_support::runProgram(SLIPAWAY_BINARY, args, errFile);
 }
 
 // A data folder with a save already in it, so that the run's log is the level's alone (a fresh
@@ -81,14 +41,14 @@ class Level : public ::testing::TestWithParam<int> {};
 TEST_P(Level, LoadsCleanlyAndTheAutopilotWinsIt) {
   const int level = GetParam();
   SavedFolder data;
-  const ProgramRun r = run("--headless --autopilot --level " + std::to_string(level) + " --seconds " +
+  const testing_support::ProgramRun r = run("--headless --autopilot --level " + std::to_string(level) + " --seconds " +
                         kSeconds + " --data-dir " + data.folder.path().string(),
                     data.folder.path() / "log.txt");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const std::string first = r.out.substr(0, r.out.find('\n'));
-  EXPECT_EQ(valueOf(first, "scene"), "SCN_Level_" + std::to_string(level))
+  EXPECT_EQ(testing_support::summaryValue(first, "scene"), "SCN_Level_" + std::to_string(level))
       << "the game scene's level generator must know every level: " << first;
-  EXPECT_EQ(valueOf(first, "outcome"), "completed") << first;
+  EXPECT_EQ(testing_support::summaryValue(first, "outcome"), "completed") << first;
   EXPECT_EQ(r.err.find("[warning]"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
 }
@@ -97,24 +57,24 @@ TEST_P(Level, FromLevelThreeOnARunnerThatNeverSteersLosesIt) {
   const int level = GetParam();
   if (level < 3) GTEST_SKIP() << "levels 1 and 2 teach: they may be won without steering";
   SavedFolder data;
-  const ProgramRun r = run("--headless --level " + std::to_string(level) + " --seconds " + kSeconds +
+  const testing_support::ProgramRun r = run("--headless --level " + std::to_string(level) + " --seconds " + kSeconds +
                         " --data-dir " + data.folder.path().string(),
                     data.folder.path() / "log.txt");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const std::string first = r.out.substr(0, r.out.find('\n'));
-  EXPECT_EQ(valueOf(first, "scene"), "SCN_Level_" + std::to_string(level)) << first;
-  EXPECT_EQ(valueOf(first, "outcome"), "failed") << first;
-  EXPECT_GT(std::stoi(valueOf(first, "hits")), 0) << first;
+  EXPECT_EQ(testing_support::summaryValue(first, "scene"), "SCN_Level_" + std::to_string(level)) << first;
+  EXPECT_EQ(testing_support::summaryValue(first, "outcome"), "failed") << first;
+  EXPECT_GT(std::stoi(testing_support::summaryValue(first, "hits")), 0) << first;
 }
 
-INSTANTIATE_TEST_SUITE_P(BuildList, Level, ::testing::ValuesIn(levelsOfTheBuildList()),
+INSTANTIATE_TEST_SUITE_P(BuildList, Level, ::testing::ValuesIn(levelsOfBuildList(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json")),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Level" + std::to_string(info.param);
                          });
 
 // The list itself: levels numbered 1, 2, ... with none missing, so none is skipped unproven.
 TEST(BuildList, HoldsTheLevelsInOrderWithNoneMissing) {
-  const std::vector<int> levels = levelsOfTheBuildList();
+  const std::vector<int> levels = levelsOfBuildList(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json");
   ASSERT_FALSE(levels.empty());
   for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(levels[i], static_cast<int>(i) + 1);
 }

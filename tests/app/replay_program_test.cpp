@@ -3,70 +3,43 @@
 // replay never writes over a save.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/io/files.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
-struct Played {
-  int code = -1;
-  std::string out;  // standard output: the summary lines
-  std::string err;
-};
-
-Played run(const std::string& args, const std::filesystem::path& errFile) {
-  Played r;
-  // A run that draws (offscreen, for screenshots) loads Mesa's driver, which leaks at exit: leak
-  // checks are off for those runs only, as for the drawn tests.
-  const bool draws = args.find("--screenshot") != std::string::npos;
-  const std::string command = std::string(draws ? "ASAN_OPTIONS=detect_leaks=0 " : "") +
-                              SLIPAWAY_BINARY + " " + args + " 2>" + errFile.string();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-  const int status = pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream e(errFile);
-  std::stringstream s;
-  s << e.rdbuf();
-  r.err = s.str();
-  return r;
-}
-
-std::string summaries(const std::string& out) {
-  std::istringstream in(out);
-  std::string line, kept;
-  while (std::getline(in, line))
-    if (line.rfind("attempt ", 0) == 0) kept += line + "\n";
-  return kept;
-}
+using Played = testing_support::ProgramRun;
 
 class Replays : public ::testing::Test {
  protected:
   testing_support::TempFolder folder;
   std::filesystem::path at(const char* name) const { return folder.path() / name; }
-  Played play(const std::string& args) { return run(args, at("stderr.txt")); }
+  // A run that draws (offscreen, for screenshots) loads Mesa's driver, which leaks at exit: leak
+  // checks are off for those runs only, as for the drawn tests.
+  Played play(const std::string& args) {
+    const bool draws = args.find("--screenshot") != std::string::npos;
+    return testing_support::runProgram(SLIPAWAY_BINARY, args, at("stderr.txt"),
+                                       draws ? "ASAN_OPTIONS=detect_leaks=0 " : "");
+  }
 };
 
 TEST_F(Replays, ARecordedRunReplaysToTheSameSummaryDrawnOrNot) {
   const Played recorded = play("--headless --autopilot --level 2 --seed 3 --seconds 8 --data-dir " +
                             at("data").string() + " --record " + at("run.replay").string());
   ASSERT_EQ(recorded.code, 0) << recorded.err;
-  ASSERT_FALSE(summaries(recorded.out).empty());
+  ASSERT_FALSE(testing_support::summaryLines(recorded.out).empty());
   const Played replayed = play("--headless --replay " + at("run.replay").string());
   ASSERT_EQ(replayed.code, 0) << replayed.err;
-  EXPECT_EQ(summaries(replayed.out), summaries(recorded.out));
+  EXPECT_EQ(testing_support::summaryLines(replayed.out), testing_support::summaryLines(recorded.out));
   const Played drawn = play("--headless --replay " + at("run.replay").string() + " --screenshot " +
                          at("shots").string());
   ASSERT_EQ(drawn.code, 0) << drawn.err;
-  EXPECT_EQ(summaries(drawn.out), summaries(recorded.out)) << "drawing does not change the game";
+  EXPECT_EQ(testing_support::summaryLines(drawn.out), testing_support::summaryLines(recorded.out)) << "drawing does not change the game";
   EXPECT_FALSE(std::filesystem::is_empty(at("shots")));
 }
 
@@ -78,10 +51,10 @@ TEST_F(Replays, ARunFromASavedGameStartsFromThatSaveWhenReplayed) {
   const Played recorded = play("--headless --autopilot --seconds 15 --data-dir " + data + " --record " +
                             at("run.replay").string());
   ASSERT_EQ(recorded.code, 0);
-  EXPECT_NE(summaries(recorded.out).find("level=2"), std::string::npos) << recorded.out;
+  EXPECT_NE(testing_support::summaryLines(recorded.out).find("level=2"), std::string::npos) << recorded.out;
   std::filesystem::remove_all(at("data"));  // the player's folder is gone; the replay needs none
   const Played replayed = play("--headless --replay " + at("run.replay").string());
-  EXPECT_EQ(summaries(replayed.out), summaries(recorded.out));
+  EXPECT_EQ(testing_support::summaryLines(replayed.out), testing_support::summaryLines(recorded.out));
   // Into a named folder that holds a save: refused, the save untouched.
   std::filesystem::create_directories(at("other"));
   ASSERT_TRUE(platform::writeFileAtomic(at("other") / "GameSave.s", saveBefore).ok());
@@ -126,7 +99,7 @@ TEST_F(Replays, DamagedForeignAndConflictingReplaysExitTwoBeforeAnythingPlays) {
   for (const Case& c : cases) {
     const Played r = play("--headless " + c.args);
     EXPECT_EQ(r.code, 2) << c.args;
-    EXPECT_TRUE(summaries(r.out).empty()) << "nothing played: " << r.out;
+    EXPECT_TRUE(testing_support::summaryLines(r.out).empty()) << "nothing played: " << r.out;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
   }
 }

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "app/autopilot.h"
@@ -17,21 +16,9 @@
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
-
-std::vector<int> levelsOfTheBuildList() {
-  std::ifstream file(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json");
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string list = text.str();
-  std::vector<int> levels;
-  const std::regex level("\"SCN_Level_([0-9]+)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), level); it != std::sregex_iterator();
-       ++it)
-    levels.push_back(std::stoi((*it)[1]));
-  return levels;
-}
 
 // Colours cut to 4 bits a channel, and how many pixels have each.
 std::map<int, int> colourCounts(const platform::FrameCapture& f, int y0, int y1) {
@@ -90,7 +77,7 @@ TEST_P(LevelShot, TheRunningViewHasContent) {
   kit::Loader::levelOverride.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(BuildList, LevelShot, ::testing::ValuesIn(levelsOfTheBuildList()),
+INSTANTIATE_TEST_SUITE_P(BuildList, LevelShot, ::testing::ValuesIn(testing_support::levelsOfBuildList(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json")),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Level" + std::to_string(info.param);
                          });
