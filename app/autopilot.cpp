@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/taps.h"
 #include "game/crowd.h"
@@ -213,12 +214,25 @@ bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
   return true;
 }
 
+bool Autopilot::lapses(long attempt, float share) {
+  if (share <= 0) return false;
+  // splitmix64 of the attempt's number, read as a fraction of 2^64.
+  std::uint64_t z = static_cast<std::uint64_t>(attempt) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return static_cast<double>(z) / 18446744073709551616.0 < static_cast<double>(share);
+}
+
 void Autopilot::poll(platform::InputFrame& frame, float realTime) {
   if (tapScreens(frame, realTime)) return;
   runner::CharacterLocomotion* run = runningAbility();
   // Steering is for the run itself: once the level has ended, the screens take the finger.
-  if (const kit::GameManagerBase* gm = kit::GameManagerBase::Instance(); gm && !gm->IsLevelStarted())
-    run = nullptr;
+  const kit::GameManagerBase* gm = kit::GameManagerBase::Instance();
+  const bool started = gm && gm->IsLevelStarted();
+  if (started && !levelStarted_) lapsed_ = lapses(attempts_++, lapseShare);
+  levelStarted_ = started;
+  if ((gm && !started) || lapsed_) run = nullptr;
   runner::CharacterSplineFollower* follower = run ? run->splineFollower.get() : nullptr;
   kit::Input_DeltaSwipeX* swipe = run ? run->input.get() : nullptr;
   const platform::Vec2 screen = platform::Input::screenSize();

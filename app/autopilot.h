@@ -9,7 +9,8 @@
 // Between runs it taps through the screens as a finger would: anywhere on the start screen, and
 // on try again or continue once the button has come up and a press there would hit it, and
 // through the between-levels screens (chests, reward bar, reward won, the video placeholder).
-// Without it nobody steers a headless run.
+// Without it nobody steers a headless run. To lose on purpose (a soak that fails as well as
+// wins), it can let go for a share of the attempts: a lapsed attempt is never steered.
 #pragma once
 
 #include "platform/input/input.h"
@@ -36,6 +37,11 @@ class Autopilot : public platform::InputSource {
   float treasureAhead = 30;     // [Units: wu] treasures this far ahead are worth a detour
   float crowdReach = 45;        // [Units: wu] crowds starting this far ahead can be reached
   float buttonLook = 0.8f;      // [Units: s] a button is looked at this long before it is tapped
+  float lapseShare = 0;         // [Range: 0-1] of the attempts it lets go of the finger for
+
+  // Whether the attempt numbered `attempt` (from 0) is one it lets go of: the same for every run,
+  // spread evenly, and apart from the game's own random numbers.
+  static bool lapses(long attempt, float share);
 
   void poll(platform::InputFrame& frame, float realTime) override;
 
@@ -58,6 +64,10 @@ class Autopilot : public platform::InputSource {
   platform::Vec2 tapAt_{0};
   const void* seenButton_ = nullptr;  // the button looked at, and since when
   float seenSince_ = 0;
+  // The attempts seen start (the level started), and whether the current one is let go.
+  bool levelStarted_ = false;
+  long attempts_ = 0;
+  bool lapsed_ = false;
 };
 
 }  // namespace app

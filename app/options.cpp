@@ -85,6 +85,9 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   cli.name("slipaway");
   cli.add_flag("--headless", o.headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_flag("--autopilot", o.autopilot, "Let the autopilot steer (through the same touches)");
+  cli.add_option("--autopilot-lapses", o.autopilotLapses,
+                 "The autopilot lets go for this share of the attempts (0 to 1), to lose some")
+      ->check(finiteIn(0, 1));
   cli.add_flag("--mute", o.mute, "Play without sound");
   int level = 0;
   auto* levelOpt = cli.add_option("--level", level, "Play level N instead of the saved one")
@@ -130,6 +133,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
     err << "slipaway: " << option << ": " << problem << "\nRun with --help to see the options.\n";
     return ParseResult{std::nullopt, 2};
   };
+  if (o.autopilotLapses > 0 && !o.autopilot)
+    return refuse("--autopilot-lapses", "only the autopilot lapses: add --autopilot");
   if (!o.dataDir.empty()) {
     if (auto problem = writableFolder(o.dataDir); !problem.empty()) return refuse("--data-dir", problem);
   }

@@ -25,6 +25,7 @@ constexpr std::size_t kMaxQuoted = 200;
 struct Options {
   bool headless = false;
   bool autopilot = false;         // the autopilot steers
+  double autopilotLapses = 0;     // the share of attempts it lets go for (to lose some)
   bool mute = false;              // no sound
   std::optional<int> level;        // play this level instead of the saved one
   std::optional<double> seconds;   // game time, then quit as the app quits

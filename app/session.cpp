@@ -263,7 +263,11 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   // A headless run's offscreen surface (for screenshots) has no finger: nobody taps it.
   std::shared_ptr<platform::InputSource> source = windowed && window ? window->input() : nullptr;
   // The showcase pilot taps the showcase scenes and hands every other frame to the autopilot.
-  if (autopilot) source = std::make_shared<ShowcasePilot>(std::make_shared<Autopilot>());
+  if (autopilot) {
+    auto pilot = std::make_shared<Autopilot>();
+    pilot->lapseShare = static_cast<float>(options.autopilotLapses);
+    source = std::make_shared<ShowcasePilot>(pilot);
+  }
   std::shared_ptr<platform::ReplayInput> replayInput;
   if (replay) source = replayInput = std::make_shared<platform::ReplayInput>(*replay);
   if (!options.recordFile.empty()) source = std::make_shared<platform::RecordingInput>(source, recording);

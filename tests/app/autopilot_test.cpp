@@ -90,3 +90,13 @@ TEST_F(AutopilotTest, PickupsAndHitsPlayTheirEffects) {
 }
 
 }  // namespace
+
+// The attempts let go are spread evenly and are the same in every run.
+TEST(AutopilotLapses, AShareOfTheAttemptsIsLetGo) {
+  for (const float share : {0.0f, 0.1f, 0.5f, 1.0f}) {
+    int lapsed = 0;
+    for (long attempt = 0; attempt < 1000; ++attempt) lapsed += app::Autopilot::lapses(attempt, share);
+    EXPECT_NEAR(lapsed, 1000 * share, 40) << share;
+  }
+  EXPECT_EQ(app::Autopilot::lapses(17, 0.5f), app::Autopilot::lapses(17, 0.5f));
+}

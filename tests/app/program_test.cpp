@@ -102,6 +102,8 @@ TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
       {{"--seed"}, 2, "--seed"},
       {{"--max-fps", "0"}, 2, "--max-fps"},
       {{"--max-fps", "nan"}, 2, "--max-fps"},
+      {{"--autopilot-lapses", "0.5"}, 2, "--autopilot-lapses"},
+      {{"--autopilot", "--autopilot-lapses", "1.5"}, 2, "--autopilot-lapses"},
       {{"--help"}, 0, "--data-dir"},
   };
   for (const Case& c : cases) {
@@ -211,6 +213,22 @@ TEST(Program, TheAutopilotSlipsAwayAndARunnerThatNeverSteersIsCaught) {
                             data.path().string()});
   EXPECT_EQ(valueOf(r.out, "outcome"), "failed") << r.out;
   EXPECT_GT(std::stoi(valueOf(r.out, "hits")), 0) << r.out;
+}
+
+// An autopilot that lets go of every attempt loses like a runner that never steers, and still
+// taps try again.
+TEST(Program, AnAutopilotThatLapsesLosesAndTriesAgain) {
+  testing_support::TempFolder data;
+  Outcome r = runInProcess({"--headless", "--autopilot", "--autopilot-lapses", "1", "--level", "4",
+                            "--seconds", "30", "--data-dir", data.path().string()});
+  EXPECT_EQ(r.code, 0);
+  std::istringstream lines(r.out);
+  std::vector<std::string> attempts;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("attempt ", 0) == 0) attempts.push_back(line);
+  ASSERT_GE(attempts.size(), 2u) << r.out;
+  EXPECT_EQ(valueOf(attempts[0], "outcome"), "failed") << r.out;
+  EXPECT_EQ(valueOf(attempts[0], "hidden"), "0.00") << "it never steered into a crowd: " << r.out;
 }
 
 TEST(Program, BrokenContentExitsTwoNamingTheProblem) {

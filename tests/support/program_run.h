@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,9 +66,13 @@ inline std::vector<int> levelsOfBuildList(const std::filesystem::path& buildList
   text << file.rdbuf();
   const std::string list = text.str();
   std::vector<int> levels;
-  const std::regex level("\"SCN_Level_([0-9]+)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), level); it != std::sregex_iterator(); ++it)
-    levels.push_back(std::stoi((*it)[1]));
+  const std::string mark = "\"SCN_Level_";
+  for (std::size_t at = list.find(mark); at != std::string::npos; at = list.find(mark, at + 1)) {
+    std::size_t end = at + mark.size();
+    while (end < list.size() && list[end] >= '0' && list[end] <= '9') ++end;
+    if (end > at + mark.size() && end < list.size() && list[end] == '"')
+      levels.push_back(std::stoi(list.substr(at + mark.size(), end - at - mark.size())));
+  }
   return levels;
 }
 
