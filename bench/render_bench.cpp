@@ -1,45 +1,234 @@
-// Slip Away benchmarks. BM_RenderFrame: building and submitting one frame of a level with 60
-// characters on screen (track, kerbs, props, HUD), offscreen at 540 x 960. Reports the draw
-// calls, the meshes drawn and the triangles of the frame beside the CPU time.
+// Slip Away benchmarks. Drawn frames, offscreen at 540 x 960 (the window's default), each timed
+// until the GL has finished it. Every one reports the draw calls, the meshes drawn, the
+// triangles (and of them the outlines'), and the meshes culled, beside the time.
+// BM_RenderFrame: one frame of the renderer alone over a scene built in code (track, kerbs,
+// props, 60 characters on screen, HUD).
+// BM_StealthDrawn: a whole frame of the standard stealth load (Bench_Stealth, as BM_StealthFrame
+// plays it headless), drawn: the game's camera behind the running runner.
+// BM_StressDrawn: a whole frame of N walkers and N / 10 officers on level 1, placed as
+// BM_StressFrame places them, drawn from the game's running view (behind the runner, the walkers
+// ahead along the track).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/components.h"
+#include "platform/anim/animator.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/input/input.h"
+#include "platform/io/data_folder.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/navigation.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_node.h"
 #include "platform/window/window.h"
 #include "tests/platform/render/showcase.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
-void BM_RenderFrame(benchmark::State& state) {
-  platform::Window window;
+using platform::Vec3;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::unique_ptr<platform::Window> openOffscreen(benchmark::State& state) {
+  auto window = std::make_unique<platform::Window>();
   platform::WindowOptions options;
   options.offscreen = true;
-  if (auto error = window.open(options)) {
+  if (auto error = window->open(options)) {
     state.SkipWithError(error->c_str());
-    return;
+    return nullptr;
   }
+  return window;
+}
+
+void reportFrame(benchmark::State& state, const platform::FrameStats& f, platform::Renderer* r = nullptr) {
+  if (r && std::getenv("BENCH_SHOT")) r->screenshot(std::string(std::getenv("BENCH_SHOT")) + "/" + std::to_string(f.triangles) + ".png");
+  state.counters["drawCalls"] = f.drawCalls;
+  state.counters["meshes"] = f.instances;
+  state.counters["triangles"] = f.triangles;
+  state.counters["outlineTris"] = f.outlineTriangles;
+  state.counters["culled"] = f.culled;
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+  auto window = openOffscreen(state);
+  if (!window) return;
   platform::Log::setConsoleLevel(platform::LogLevel::Warning);
   {
     platform::Engine engine;
     engine.scenes().createScene("Bench");
-    platform::Input::setScreen(window.size(), window.dpi());
+    platform::Input::setScreen(window->size(), window->dpi());
     auto& renderer = engine.system<platform::Renderer>();
-    if (auto error = renderer.attach(&window)) {
+    if (auto error = renderer.attach(window.get())) {
       state.SkipWithError(error->c_str());
       return;
     }
     const int characters = static_cast<int>(state.range(0));
     render_test::buildShowcase(engine, characters);
-    engine.frame(1.0f / 60);  // uploads meshes, pictures and the static batches once
-    for (auto _ : state) renderer.render();
-    const platform::FrameStats& f = renderer.lastFrame();
-    state.counters["drawCalls"] = f.drawCalls;
-    state.counters["meshes"] = f.instances;
-    state.counters["triangles"] = f.triangles;
+    engine.frame(kFrame);  // uploads meshes, pictures and the static batches once
+    for (auto _ : state) {
+      renderer.render();
+      renderer.finish();
+    }
+    reportFrame(state, renderer.lastFrame());
     state.counters["characters"] = characters;
     renderer.attach(nullptr);
   }
 }
 BENCHMARK(BM_RenderFrame)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// An engine with the game's components and build list, drawing into `window`.
+std::unique_ptr<platform::Engine> drawingEngine(platform::Window& window, std::string& error) {
+  auto engine = std::make_unique<platform::Engine>();
+  app::registerGameComponents(engine->registry());
+  (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+  platform::Input::setSource(nullptr);
+  platform::Input::setScreen(window.size(), window.dpi());
+  platform::Random::initState(1);
+  if (auto e = engine->system<platform::Renderer>().attach(&window)) error = *e;
+  return engine;
+}
+
+void BM_StealthDrawn(benchmark::State& state) {
+  platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  auto window = openOffscreen(state);
+  if (!window) return;
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  std::unique_ptr<platform::Engine> engine;
+  int framesLeft = 0;
+  auto reload = [&] {
+    if (engine) engine->system<platform::Renderer>().attach(nullptr);
+    engine.reset();
+    std::string error;
+    engine = drawingEngine(*window, error);
+    if (!error.empty()) return error;
+    if (auto e = engine->scenes().loadNow("Base", platform::LoadMode::Single)) return *e;
+    if (auto e = engine->scenes().loadNow("Bench_Stealth", platform::LoadMode::Additive)) return *e;
+    for (int i = 0; i < 120; ++i) engine->frame(kFrame);  // the start: crowds off, first chases
+    framesLeft = 60 * 30;
+    return std::string();
+  };
+  if (auto error = reload(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (framesLeft-- == 0) {
+      state.PauseTiming();
+      if (auto error = reload(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      state.ResumeTiming();
+    }
+    engine->frame(kFrame);
+    engine->system<platform::Renderer>().finish();
+  }
+  if (engine) {
+    reportFrame(state, engine->system<platform::Renderer>().lastFrame(), &engine->system<platform::Renderer>());
+    engine->system<platform::Renderer>().attach(nullptr);
+  }
+  engine.reset();
+  platform::DataFolder::clearOverride();
+}
+BENCHMARK(BM_StealthDrawn)->Unit(benchmark::kMillisecond);
+
+// A walker's animation follows its agent, as a crowd person's does.
+class WalkerPace : public platform::Component {
+ public:
+  platform::NavAgent* agent = nullptr;
+  platform::Animator* animator = nullptr;
+
+ protected:
+  void onUpdate() override {
+    const float top = agent->speed();
+    animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(agent->velocity()) / top : 0.0f);
+  }
+};
+
+// Level 1 with N walkers and N / 10 officers among them in rows ahead of the waiting runner,
+// as in BM_StressFrame, walking for half a second.
+std::string placeWalkers(platform::Engine& engine, int walkers) {
+  constexpr int kAcross = 16;
+  constexpr float kSpacing = 1.5f, kFirstRow = 24.0f, kGoal = 330.0f;
+  auto console = platform::Log::setSink([](platform::LogLevel level, std::string_view m) {
+    if (level == platform::LogLevel::Error && !m.starts_with("SequenceStart: no runner"))
+      std::fprintf(stderr, "[error] %.*s\n", static_cast<int>(m.size()), m.data());
+  });
+  std::string error;
+  if (auto e = engine.scenes().loadNow("Base", platform::LoadMode::Single)) error = *e;
+  else if (auto e2 = engine.scenes().loadNow("SCN_Level_1", platform::LoadMode::Additive)) error = *e2;
+  else for (int i = 0; i < 2; ++i) engine.frame(kFrame);
+  platform::Log::setSink(console);
+  if (!error.empty()) return error;
+  auto& nav = engine.system<platform::NavigationSystem>();
+  nav.ensureBaked();
+  const int officers = walkers / 10;
+  int placedOfficers = 0;
+  for (int k = 0; k < walkers + officers; ++k) {
+    Vec3 spot(-0.5f * kSpacing * (kAcross - 1) + kSpacing * static_cast<float>(k % kAcross), 0,
+              kFirstRow + kSpacing * static_cast<float>(k / kAcross));
+    if (!nav.samplePosition(spot + Vec3(0, 1, 0), 4.0f, spot)) continue;
+    if (k % 11 == 10 && placedOfficers < officers) {
+      if (!engine.instantiate("prefabs/police.json", spot, platform::identity()))
+        return "prefabs/police.json did not load";
+      ++placedOfficers;
+      continue;
+    }
+    auto& walker = engine.createNode("Walker");
+    walker.setPosition(spot);
+    platform::SceneNode* look = engine.instantiate("prefabs/characters/humanoid.json", &walker);
+    if (!look) return "prefabs/characters/humanoid.json did not load";
+    auto& agent = walker.addComponent<platform::NavAgent>();
+    auto* animator = look->getComponent<platform::Animator>();
+    animator->setBool("IdleStart", false);
+    auto& pace = walker.addComponent<WalkerPace>();
+    pace.agent = &agent;
+    pace.animator = animator;
+    Vec3 goal;
+    if (nav.samplePosition(Vec3(spot.x, 1, kGoal), 6.0f, goal)) agent.setDestination(goal);
+  }
+  // The running view (behind the runner, looking along the track at them) rather than the
+  // start's, which faces the runner with the walkers behind it.
+  if (platform::Scene* level = engine.scenes().find("SCN_Level_1"))
+    if (platform::SceneNode* view = level->find("Cameras/Running")) view->setActive(true);
+  for (int i = 0; i < 60; ++i) engine.frame(kFrame);  // paths found, everyone walking
+  return {};
+}
+
+void BM_StressDrawn(benchmark::State& state) {
+  platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  const int walkers = static_cast<int>(state.range(0));
+  auto window = openOffscreen(state);
+  if (!window) return;
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  {
+    std::string error;
+    auto engine = drawingEngine(*window, error);
+    if (error.empty()) error = placeWalkers(*engine, walkers);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+    } else {
+      for (auto _ : state) {  // a second of frames: the front rows are far from the goal
+        engine->frame(kFrame);
+        engine->system<platform::Renderer>().finish();
+      }
+      reportFrame(state, engine->system<platform::Renderer>().lastFrame(), &engine->system<platform::Renderer>());
+      state.counters["walkers"] = walkers;
+    }
+    engine->system<platform::Renderer>().attach(nullptr);
+  }
+  platform::DataFolder::clearOverride();
+}
+BENCHMARK(BM_StressDrawn)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

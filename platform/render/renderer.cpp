@@ -730,7 +730,10 @@ void Renderer::render() {
       if (!*meshRef || (*meshRef)->indices.empty()) continue;
       const Bounds b = r->worldBounds();
       const float radius = glm::length(b.extents);
-      if (!sphereVisible(planes, b.center, radius)) continue;
+      if (!sphereVisible(planes, b.center, radius)) {
+        ++stats_.culled;
+        continue;
+      }
       std::shared_ptr<const MeshData> coarse;
       if (r->hasPrimitiveMesh()) {
         const float depth = std::max(glm::dot(b.center - camPos, camFwd), camera->nearClip);
@@ -836,8 +839,10 @@ void Renderer::render() {
     for (const Batch& b : g.batches) drawBatch(b, false);
     glUseProgram(g.outline.id);
     glCullFace(GL_FRONT);
+    const int beforeOutlines = stats_.triangles;
     for (const Batch& b : g.batches)
       if (b.key.outline) drawBatch(b, true);
+    stats_.outlineTriangles = stats_.triangles - beforeOutlines;
     glCullFace(GL_BACK);
 
     // Blob shadows on the ground, softly blended, never writing depth.
@@ -997,6 +1002,10 @@ void Renderer::addScreenFade(const Camera* camera, int w, int h) {
     v[i].shape = Vec4(static_cast<float>(UiShade::Hole), radius, 2, 1);
   }
   gl_->uiList.quad(v, nullptr, nullptr);
+}
+
+void Renderer::finish() {
+  if (ready()) glFinish();
 }
 
 FrameCapture Renderer::capture() const {

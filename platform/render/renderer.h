@@ -26,10 +26,13 @@ class Window;
 class Camera;
 class Material;
 
+// What the last frame cost, filled by every render(): benches report it, tests read it.
 struct FrameStats {
   int drawCalls = 0;
-  int instances = 0;  // meshes drawn (an instanced call counts each copy)
-  int triangles = 0;
+  int instances = 0;         // meshes drawn (an instanced call counts each copy)
+  int triangles = 0;         // every triangle submitted, outlines included
+  int outlineTriangles = 0;  // of them, the outlines'
+  int culled = 0;            // meshes (and static chunks) left out: outside the view or too small
   int staticBatches = 0;
   int particles = 0;
   int uiQuads = 0;
@@ -57,6 +60,8 @@ class Renderer : public EngineSystem {
 
   void render() override;
   const FrameStats& lastFrame() const { return stats_; }
+  // Waits until the GL has drawn everything asked of it so far (benchmarks time whole frames).
+  void finish();
 
   // Draws the splash as the frame, for the window's next present: the gradient of the library's
   // "Sky" material (the one a level's sky uses unless it names another) with `title` in the
