@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build: fuzz/run.sh BUILD_DIR (-seconds S | -runs N) [-jobs J]
+# Runs every fuzz target of a fuzz build: fuzz/run.sh BUILD_DIR (-seconds S | -runs N) [-jobs J] [-targets "T ..."]
 #   -seconds S  each target for S seconds (the test command's bounded run)
 #   -runs N     each target for N runs in all, shared among J jobs (the long runs)
+#   -targets    only these targets (of: save scene settings replay), in this order
+# A target with a dictionary of its format's words (<target>.dict here) is given it.
 # New inputs go to a scratch corpus beside the build, never into the seed corpus here; a crash
 # leaves its input in BUILD_DIR/fuzz-findings/<target>/ and makes the script fail. Add such an
 # input to regressions/<target>/ (replayed by ctest) once it is mended.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"; shift
-seconds=""; runs=""; jobs=1
+seconds=""; runs=""; jobs=1; targets="save scene settings replay"
 while [ $# -gt 0 ]; do
   case "$1" in
     -seconds) seconds="$2"; shift 2 ;;
     -runs) runs="$2"; shift 2 ;;
     -jobs) jobs="$2"; shift 2 ;;
+    -targets) targets="$2"; shift 2 ;;
     *) echo "fuzz/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 failed=0
-for target in save scene settings; do
+for target in $targets; do
   binary="$(cd "$build" && pwd)/fuzz/${target}_fuzz"
   work="$(cd "$build" && pwd)/fuzz-corpus/$target"
   findings="$(cd "$build" && pwd)/fuzz-findings/$target"
@@ -26,6 +29,7 @@ for target in save scene settings; do
   seeds=("$here/corpus/$target")
   [ -d "$here/regressions/$target" ] && seeds+=("$here/regressions/$target")
   limits=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1)
+  [ -f "$here/$target.dict" ] && limits+=(-dict="$here/$target.dict")
   if [ -n "$seconds" ]; then
     limits+=(-max_total_time="$seconds")
   else
