@@ -19,12 +19,12 @@ class Replays : public ::testing::Test {
  protected:
   testing_support::TempFolder folder;
   std::filesystem::path at(const char* name) const { return folder.path() / name; }
-  // A run that draws (offscreen, for screenshots) loads Mesa's driver, which leaks at exit: leak
-  // checks are off for those runs only, as for the drawn tests.
+  // A run that draws (offscreen, for screenshots) loads Mesa's driver: it runs with the drawn
+  // tests' environment (the driver preloaded, its own leaks suppressed).
   Played play(const std::string& args) {
     const bool draws = args.find("--screenshot") != std::string::npos;
     return testing_support::runProgram(SLIPAWAY_BINARY, args, at("stderr.txt"),
-                                       draws ? "ASAN_OPTIONS=detect_leaks=0 " : "");
+                                       draws ? SLIPAWAY_DRAWN_ENV " " : "");
   }
 };
 
