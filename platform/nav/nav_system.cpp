@@ -95,7 +95,274 @@ std::uint64_t hashData(const MeshData& d) {
 
 bool succeeded(dtStatus s) { return dtStatusSucceed(s); }
 
+// ---- The tiled bake -------------------------------------------------------------------------
+
+// A baked mesh as this module stores it (in the cache, and for meshData()): the tiled mesh's
+// parameters, then each tile's Detour data with its size. Tiles are baked one at a time, so the
+// bake's working memory (voxels, regions, contours) is that of one tile, however large the level.
+struct BlobHeader {
+  std::uint32_t magic = 0x4d4e4153;  // "SANM"
+  std::uint32_t version = 1;
+  dtNavMeshParams params{};
+  std::int32_t tiles = 0;
+};
+
+// The cells of one tile and its border (of voxels that the tile reads but does not keep), the
+// triangles that touch it, and what Recast builds from them; everything goes as the tile is done.
+MeshData bakeTile(const NavSettings& settings, const rcConfig& base, int tx, int tz,
+                  const std::vector<float>& verts, const std::vector<int>& tris,
+                  const std::vector<unsigned char>& marked, const std::vector<float>& triBounds,
+                  std::vector<int>& tileTris, std::vector<unsigned char>& tileAreas) {
+  BuildContext ctx;
+  rcConfig cfg = base;
+  const float tileSize = static_cast<float>(cfg.tileSize) * cfg.cs;
+  cfg.bmin[0] = base.bmin[0] + static_cast<float>(tx) * tileSize;
+  cfg.bmin[2] = base.bmin[2] + static_cast<float>(tz) * tileSize;
+  cfg.bmax[0] = cfg.bmin[0] + tileSize;
+  cfg.bmax[2] = cfg.bmin[2] + tileSize;
+  const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
+  cfg.bmin[0] -= border;
+  cfg.bmin[2] -= border;
+  cfg.bmax[0] += border;
+  cfg.bmax[2] += border;
+  cfg.width = cfg.height = cfg.tileSize + 2 * cfg.borderSize;
+
+  tileTris.clear();
+  tileAreas.clear();
+  const std::size_t nt = marked.size();
+  for (std::size_t t = 0; t < nt; ++t) {
+    const float* b = &triBounds[t * 4];  // min x, min z, max x, max z
+    if (b[0] > cfg.bmax[0] || b[2] < cfg.bmin[0] || b[1] > cfg.bmax[2] || b[3] < cfg.bmin[2]) continue;
+    tileTris.insert(tileTris.end(), &tris[t * 3], &tris[t * 3] + 3);
+    tileAreas.push_back(marked[t]);
+  }
+  if (tileAreas.empty()) return {};
+
+  MeshData out;
+  rcHeightfield* solid = rcAllocHeightfield();
+  rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+  rcContourSet* contours = rcAllocContourSet();
+  rcPolyMesh* pmesh = rcAllocPolyMesh();
+  rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+  bool ok = rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
+                                cfg.ch) &&
+            rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3),
+                                 tileTris.data(), tileAreas.data(),
+                                 static_cast<int>(tileAreas.size()), *solid, cfg.walkableClimb);
+  if (ok) {
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
+  }
+  // The voxels are done with once compacted: the largest part of a tile's memory goes before
+  // the later stages take theirs.
+  rcFreeHeightField(solid);
+  ok = ok && rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) &&
+       rcBuildDistanceField(&ctx, *chf) &&
+       rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea) &&
+       rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours);
+  ok = ok && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh);
+  rcFreeContourSet(contours);
+  ok = ok && rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                   cfg.detailSampleMaxError, *dmesh);
+  rcFreeCompactHeightfield(chf);
+  if (ok && pmesh->npolys > 0) {
+    for (int i = 0; i < pmesh->npolys; ++i)
+      pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = settings.agentHeight;
+    params.walkableRadius = settings.agentRadius;
+    params.walkableClimb = settings.stepHeight;
+    params.tileX = tx;
+    params.tileY = tz;
+    params.tileLayer = 0;
+    // The tile's own box (its border left out), no wider than the input.
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.bmax[0] = std::min(params.bmax[0], base.bmax[0]);
+    params.bmax[2] = std::min(params.bmax[2], base.bmax[2]);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (dtCreateNavMeshData(&params, &data, &size)) {
+      out.assign(data, data + size);
+      dtFree(data);
+    } else {
+      Log::warning("navigation bake: tile " + std::to_string(tx) + ", " + std::to_string(tz) +
+                   " could not be made (" + std::to_string(pmesh->nverts) + " vertices)");
+    }
+  }
+  rcFreePolyMesh(pmesh);
+  rcFreePolyMeshDetail(dmesh);
+  return out;
+}
+
+unsigned nextPow2(unsigned v) {
+  unsigned p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+int log2Of(unsigned v) {
+  int r = 0;
+  while ((1u << r) < v) ++r;
+  return r;
+}
+
+// The triangles (areas: RC_WALKABLE_AREA or RC_NULL_AREA as their colliders ask) baked tile by
+// tile into one blob; null when nothing walkable came of them.
+std::shared_ptr<const MeshData> bakeTiles(const NavSettings& settings,
+                                          const std::vector<Vec3>& vertices,
+                                          const std::vector<std::uint32_t>& indices,
+                                          const std::vector<unsigned char>& areas) {
+  BuildContext ctx;
+  const int nv = static_cast<int>(vertices.size());
+  const int nt = static_cast<int>(indices.size() / 3);
+  std::vector<float> verts(static_cast<std::size_t>(nv) * 3);
+  for (int i = 0; i < nv; ++i) {
+    verts[i * 3] = vertices[i].x;
+    verts[i * 3 + 1] = vertices[i].y;
+    verts[i * 3 + 2] = vertices[i].z;
+  }
+  std::vector<int> tris(indices.begin(), indices.end());
+  // Walkable areas are those facing up gently enough; the rest stay as they were set.
+  std::vector<unsigned char> marked(areas.size(), RC_NULL_AREA);
+  rcMarkWalkableTriangles(&ctx, settings.maxSlope, verts.data(), nv, tris.data(), nt,
+                          marked.data());
+  for (std::size_t i = 0; i < areas.size(); ++i)
+    if (areas[i] == RC_NULL_AREA) marked[i] = RC_NULL_AREA;
+  // Each triangle's extent in plan, to hand each tile only the triangles that reach it.
+  std::vector<float> triBounds(static_cast<std::size_t>(nt) * 4);
+  for (int t = 0; t < nt; ++t) {
+    float* b = &triBounds[static_cast<std::size_t>(t) * 4];
+    b[0] = b[1] = std::numeric_limits<float>::max();
+    b[2] = b[3] = std::numeric_limits<float>::lowest();
+    for (int k = 0; k < 3; ++k) {
+      const float* v = &verts[static_cast<std::size_t>(tris[t * 3 + k]) * 3];
+      b[0] = std::min(b[0], v[0]);
+      b[1] = std::min(b[1], v[2]);
+      b[2] = std::max(b[2], v[0]);
+      b[3] = std::max(b[3], v[2]);
+    }
+  }
+
+  rcConfig cfg{};
+  cfg.cs = settings.cellSize;
+  cfg.ch = settings.cellHeight;
+  cfg.walkableSlopeAngle = settings.maxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(settings.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(settings.stepHeight / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(settings.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.detailSampleDist = cfg.cs * 6;
+  cfg.detailSampleMaxError = cfg.ch;
+  cfg.tileSize = std::max(16, static_cast<int>(std::ceil(settings.tileSize / cfg.cs)));
+  cfg.borderSize = cfg.walkableRadius + 3;  // what the erosion and the regions look past the edge
+  rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
+  int gridWidth = 0, gridHeight = 0;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &gridWidth, &gridHeight);
+  const int tilesX = (gridWidth + cfg.tileSize - 1) / cfg.tileSize;
+  const int tilesZ = (gridHeight + cfg.tileSize - 1) / cfg.tileSize;
+
+  std::vector<MeshData> tiles;
+  std::vector<int> tileTris;
+  std::vector<unsigned char> tileAreas;
+  int maxPolys = 1;
+  for (int tz = 0; tz < tilesZ; ++tz)
+    for (int tx = 0; tx < tilesX; ++tx) {
+      MeshData tile = bakeTile(settings, cfg, tx, tz, verts, tris, marked, triBounds, tileTris,
+                               tileAreas);
+      if (tile.empty()) continue;
+      maxPolys = std::max(maxPolys, reinterpret_cast<const dtMeshHeader*>(tile.data())->polyCount);
+      tiles.push_back(std::move(tile));
+    }
+  if (tiles.empty()) return nullptr;
+  const int tileBits = log2Of(nextPow2(static_cast<unsigned>(tiles.size())));
+  const int polyBits = log2Of(nextPow2(static_cast<unsigned>(maxPolys)));
+  if (tileBits + polyBits > 22) {  // Detour keeps at least ten bits of its 32 for the salt
+    Log::warning("navigation bake: " + std::to_string(tiles.size()) + " tiles of up to " +
+                 std::to_string(maxPolys) + " polygons do not fit a polygon reference");
+    return nullptr;
+  }
+  BlobHeader header;
+  rcVcopy(header.params.orig, cfg.bmin);
+  header.params.tileWidth = header.params.tileHeight = static_cast<float>(cfg.tileSize) * cfg.cs;
+  header.params.maxTiles = 1 << tileBits;
+  header.params.maxPolys = 1 << polyBits;
+  header.tiles = static_cast<std::int32_t>(tiles.size());
+  auto blob = std::make_shared<MeshData>();
+  auto put = [&](const void* p, std::size_t n) {
+    blob->insert(blob->end(), static_cast<const unsigned char*>(p),
+                 static_cast<const unsigned char*>(p) + n);
+  };
+  put(&header, sizeof header);
+  for (const MeshData& tile : tiles) {
+    const auto size = static_cast<std::int32_t>(tile.size());
+    put(&size, sizeof size);
+    put(tile.data(), tile.size());
+  }
+  return blob;
+}
+
 }  // namespace
+
+namespace nav_blob {
+
+// A mesh from a blob of bakeTiles(); null when the blob is damaged.
+dtNavMesh* load(const std::vector<unsigned char>& blob) {
+  BlobHeader header;
+  if (blob.size() < sizeof header) return nullptr;
+  std::memcpy(&header, blob.data(), sizeof header);
+  if (header.magic != BlobHeader{}.magic || header.version != BlobHeader{}.version) return nullptr;
+  dtNavMesh* mesh = dtAllocNavMesh();
+  bool ok = mesh && succeeded(mesh->init(&header.params));
+  std::size_t at = sizeof header;
+  for (std::int32_t i = 0; ok && i < header.tiles; ++i) {
+    std::int32_t size = 0;
+    if (blob.size() - at < sizeof size) {
+      ok = false;
+      break;
+    }
+    std::memcpy(&size, blob.data() + at, sizeof size);
+    at += sizeof size;
+    if (size <= 0 || blob.size() - at < static_cast<std::size_t>(size)) {
+      ok = false;
+      break;
+    }
+    auto* copy = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+    std::memcpy(copy, blob.data() + at, static_cast<std::size_t>(size));
+    at += static_cast<std::size_t>(size);
+    if (!succeeded(mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(copy);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    dtFreeNavMesh(mesh);
+    return nullptr;
+  }
+  return mesh;
+}
+
+}  // namespace nav_blob
 
 struct NavigationSystem::Impl {
   dtNavMesh* mesh = nullptr;
@@ -105,6 +372,7 @@ struct NavigationSystem::Impl {
   dtQueryFilter filter;
   std::uint64_t inputHash = 0;
   std::uint64_t dataHash = 0;
+  std::shared_ptr<const MeshData> data;  // the mesh as baked (bakeTiles)
   bool baked = false;  // a bake was attempted for the current input
   float extents[3] = {2, 4, 2};
 
@@ -164,6 +432,7 @@ void NavigationSystem::readSettings(const Json& s) {
   number("cellSize", settings_.cellSize, 0.01f, 10.0f);
   number("cellHeight", settings_.cellHeight, 0.01f, 10.0f);
   number("maxAgentRadius", settings_.maxAgentRadius, 0.01f, kBig);
+  number("tileSize", settings_.tileSize, 0.1f, kBig);
   if (s.contains("layers")) {
     const Json& l = s["layers"];
     LayerSet set;
@@ -227,6 +496,7 @@ void NavigationSystem::bake() {
   h.value(settings_.maxSlope);
   h.value(settings_.cellSize);
   h.value(settings_.cellHeight);
+  h.value(settings_.tileSize);
   if (w.baked && h.h == w.inputHash) return;  // the same scenes as before
   w.baked = true;
   w.inputHash = h.h;
@@ -236,99 +506,7 @@ void NavigationSystem::bake() {
     data = it->second;
   } else if (!indices.empty()) {
     ++cache().bakes;
-    BuildContext ctx;
-    const int nv = static_cast<int>(vertices.size());
-    const int nt = static_cast<int>(indices.size() / 3);
-    const float* verts = &vertices[0].x;
-    std::vector<int> tris(indices.begin(), indices.end());
-    // Walkable areas are those facing up gently enough; the rest stay as they were set.
-    std::vector<unsigned char> marked(areas.size(), RC_NULL_AREA);
-    rcMarkWalkableTriangles(&ctx, settings_.maxSlope, verts, nv, tris.data(), nt, marked.data());
-    for (std::size_t i = 0; i < areas.size(); ++i)
-      if (areas[i] == RC_NULL_AREA) marked[i] = RC_NULL_AREA;
-
-    rcConfig cfg{};
-    cfg.cs = settings_.cellSize;
-    cfg.ch = settings_.cellHeight;
-    cfg.walkableSlopeAngle = settings_.maxSlope;
-    cfg.walkableHeight = static_cast<int>(std::ceil(settings_.agentHeight / cfg.ch));
-    cfg.walkableClimb = static_cast<int>(std::floor(settings_.stepHeight / cfg.ch));
-    cfg.walkableRadius = static_cast<int>(std::ceil(settings_.agentRadius / cfg.cs));
-    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
-    cfg.maxSimplificationError = 1.3f;
-    cfg.minRegionArea = 8 * 8;
-    cfg.mergeRegionArea = 20 * 20;
-    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-    cfg.detailSampleDist = cfg.cs * 6;
-    cfg.detailSampleMaxError = cfg.ch;
-    rcCalcBounds(verts, nv, cfg.bmin, cfg.bmax);
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-
-    rcHeightfield* solid = rcAllocHeightfield();
-    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-    rcContourSet* contours = rcAllocContourSet();
-    rcPolyMesh* pmesh = rcAllocPolyMesh();
-    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
-    bool ok = rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
-                                  cfg.ch) &&
-              rcRasterizeTriangles(&ctx, verts, nv, tris.data(), marked.data(), nt, *solid,
-                                   cfg.walkableClimb);
-    if (ok) {
-      rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-      rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-      rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-      ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
-      // The voxels are done with once compacted: the largest part of the bake's memory goes
-      // before the later stages take theirs.
-      rcFreeHeightField(solid);
-      solid = nullptr;
-      ok = ok && rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) &&
-           rcBuildDistanceField(&ctx, *chf) &&
-           rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
-           rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) &&
-           rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh) &&
-           rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
-                                 cfg.detailSampleMaxError, *dmesh);
-    }
-    if (ok && pmesh->npolys > 0) {
-      for (int i = 0; i < pmesh->npolys; ++i)
-        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
-      dtNavMeshCreateParams params{};
-      params.verts = pmesh->verts;
-      params.vertCount = pmesh->nverts;
-      params.polys = pmesh->polys;
-      params.polyAreas = pmesh->areas;
-      params.polyFlags = pmesh->flags;
-      params.polyCount = pmesh->npolys;
-      params.nvp = pmesh->nvp;
-      params.detailMeshes = dmesh->meshes;
-      params.detailVerts = dmesh->verts;
-      params.detailVertsCount = dmesh->nverts;
-      params.detailTris = dmesh->tris;
-      params.detailTriCount = dmesh->ntris;
-      params.walkableHeight = settings_.agentHeight;
-      params.walkableRadius = settings_.agentRadius;
-      params.walkableClimb = settings_.stepHeight;
-      rcVcopy(params.bmin, pmesh->bmin);
-      rcVcopy(params.bmax, pmesh->bmax);
-      params.cs = cfg.cs;
-      params.ch = cfg.ch;
-      params.buildBvTree = true;
-      unsigned char* out = nullptr;
-      int size = 0;
-      if (dtCreateNavMeshData(&params, &out, &size)) {
-        data = std::make_shared<const MeshData>(out, out + size);
-        dtFree(out);
-      } else {
-        Log::warning("navigation bake: the mesh is too large for one tile (" +
-                     std::to_string(pmesh->nverts) + " vertices)");
-      }
-    }
-    rcFreeHeightField(solid);
-    rcFreeCompactHeightfield(chf);
-    rcFreeContourSet(contours);
-    rcFreePolyMesh(pmesh);
-    rcFreePolyMeshDetail(dmesh);
+    data = bakeTiles(settings_, vertices, indices, areas);
     if (data) cache().put(h.h, data);
   }
 
@@ -336,26 +514,23 @@ void NavigationSystem::bake() {
   for (NavAgent* a : agents_) a->crowdIndex_ = -1;
   w.release();
   w.dataHash = 0;
+  w.data.reset();
   if (!data) return;
-  auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data->size()), DT_ALLOC_PERM));
-  std::memcpy(copy, data->data(), data->size());
-  w.mesh = dtAllocNavMesh();
-  if (!succeeded(w.mesh->init(copy, static_cast<int>(data->size()), DT_TILE_FREE_DATA))) {
-    dtFree(copy);
+  w.mesh = nav_blob::load(*data);
+  if (!w.mesh) {
     Log::error("navigation: the baked mesh could not be loaded");
     w.release();
     return;
   }
   w.query = dtAllocNavMeshQuery();
   w.query->init(w.mesh, kMaxQueryNodes);
+  w.data = data;
   w.dataHash = hashData(*data);
 }
 
 std::vector<unsigned char> NavigationSystem::meshData() const {
-  if (!impl_->mesh) return {};
-  const dtMeshTile* tile = static_cast<const dtNavMesh*>(impl_->mesh)->getTile(0);
-  if (!tile || !tile->data) return {};
-  return std::vector<unsigned char>(tile->data, tile->data + tile->dataSize);
+  if (!impl_->mesh || !impl_->data) return {};
+  return *impl_->data;
 }
 
 NavMeshInfo NavigationSystem::info() const {
@@ -364,13 +539,19 @@ NavMeshInfo NavigationSystem::info() const {
   out.dataHash = impl_->dataHash;
   if (!impl_->mesh) return out;
   const dtNavMesh& m = *impl_->mesh;
+  bool first = true;
   for (int i = 0; i < m.getMaxTiles(); ++i) {
     const dtMeshTile* t = m.getTile(i);
     if (!t || !t->header) continue;
     out.polygons += t->header->polyCount;
     out.vertices += t->header->vertCount;
-    out.bounds = Bounds::fromMinMax(Vec3(t->header->bmin[0], t->header->bmin[1], t->header->bmin[2]),
-                                    Vec3(t->header->bmax[0], t->header->bmax[1], t->header->bmax[2]));
+    const Bounds b =
+        Bounds::fromMinMax(Vec3(t->header->bmin[0], t->header->bmin[1], t->header->bmin[2]),
+                           Vec3(t->header->bmax[0], t->header->bmax[1], t->header->bmax[2]));
+    if (first) out.bounds = b;
+    out.bounds.encapsulate(b.min());
+    out.bounds.encapsulate(b.max());
+    first = false;
   }
   return out;
 }

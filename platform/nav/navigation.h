@@ -16,6 +16,8 @@
 //   "cellHeight":     0.1   [Units: wu] [Limit: > 0]  vertical voxel size of the bake
 //   "layers":         all   layer names or numbers whose colliders are baked
 //   "maxAgentRadius": 2.0   [Units: wu] [Limit: > 0]  the largest agent the crowd expects
+//   "tileSize":       24    [Units: wu] [Limit: >= 16 cells] side of a bake tile: the mesh is
+//                           baked a tile at a time, and the bake's memory is that of one tile
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,7 @@ struct NavSettings {
   float cellHeight = 0.1f;
   LayerSet layers = LayerSet::all();
   float maxAgentRadius = 2.0f;
+  float tileSize = 24.0f;
 };
 
 // How much of a requested path exists.

@@ -5,7 +5,11 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
-#include <cstring>
+
+namespace platform::nav_blob {
+// The mesh of a blob of NavigationSystem::meshData() (nav_system.cpp); null when it is damaged.
+dtNavMesh* load(const std::vector<unsigned char>& blob);
+}  // namespace platform::nav_blob
 
 namespace platform::raw_twins {
 
@@ -24,10 +28,7 @@ struct RawCrowd::Impl {
 RawCrowd::RawCrowd(const std::vector<unsigned char>& data, int capacity, float maxAgentRadius)
     : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
-  auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
-  std::memcpy(copy, data.data(), data.size());
-  w.mesh = dtAllocNavMesh();
-  w.mesh->init(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA);
+  w.mesh = nav_blob::load(data);
   w.query = dtAllocNavMeshQuery();
   w.query->init(w.mesh, 4096);
   w.filter.setIncludeFlags(1);
