@@ -96,3 +96,56 @@ void BM_StealthFrame(benchmark::State& state) {
 BENCHMARK(BM_StealthFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+#include <cstring>
+
+#include "platform/scene/scene_node.h"
+#include "runner/track_ground.h"
+
+namespace {
+
+// The land round a level's track as its ground builds it at load: the height grid and its
+// mesh. Counters: the grid's vertices, and a hash of its heights (to check that a faster build
+// gives the same land, bit for bit).
+void BM_TrackTerrain(benchmark::State& state) {
+  platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  auto engine = std::make_unique<platform::Engine>();
+  app::registerGameComponents(engine->registry());
+  (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+  platform::Input::setSource(nullptr);
+  const std::string level = "SCN_Level_" + std::to_string(state.range(0));
+  if (auto e = engine->scenes().loadNow(level, platform::LoadMode::Single)) {
+    state.SkipWithError(e->c_str());
+    return;
+  }
+  runner::TrackGround* ground = nullptr;
+  for (runner::TrackGround* g : engine->findAll<runner::TrackGround>())
+    if (g->terrain) ground = g;
+  if (!ground) {
+    state.SkipWithError("no track ground with land");
+    return;
+  }
+  std::size_t vertices = 0;
+  std::uint64_t hash = 1469598103934665603ull;
+  for (auto _ : state) {
+    const runner::TerrainGrid grid = ground->Terrain();
+    const platform::MeshData mesh = grid.mesh();
+    vertices = mesh.positions.size();
+    hash = 1469598103934665603ull;
+    for (float h : grid.heights) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &h, sizeof bits);
+      hash = (hash ^ bits) * 1099511628211ull;
+    }
+    benchmark::DoNotOptimize(mesh.indices.data());
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["heights_hash"] = static_cast<double>(hash >> 12);  // exact in a double
+  engine.reset();
+  platform::DataFolder::clearOverride();
+}
+BENCHMARK(BM_TrackTerrain)->Arg(1)->Arg(5)->Arg(9)->Arg(14)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

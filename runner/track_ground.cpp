@@ -69,7 +69,10 @@ std::vector<float> gridLines(float lo, float hi, float cell, float growth, float
   for (auto it = outward.rbegin(); it != outward.rend(); ++it) lines.push_back(lo - *it);
   lines.insert(lines.end(), inner.begin(), inner.end());
   for (float reach : outward) lines.push_back(hi + reach);
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  // Lines closer than a thousandth are one (no vertex of the grid shares another's place).
+  lines.erase(std::unique(lines.begin(), lines.end(),
+                          [](float a, float b) { return std::fabs(b - a) < 1e-3f; }),
+              lines.end());
   return lines;
 }
 
@@ -136,6 +139,27 @@ float TerrainGrid::heightAt(float x, float z) const {
   return v >= u ? a + (d - a) * v + (c - d) * u : a + (b - a) * u + (c - b) * v;
 }
 
+namespace {
+
+// What MeshData::finish() gives a mesh whose vertices all stand at places of their own, as a
+// grid's do (its lines lie well apart): the bounds, and outline normals that are the normals.
+// Without the search for shared places, which costs more than the rest of the mesh.
+void finishGrid(platform::MeshData& m) {
+  m.bounds = platform::Bounds{};
+  if (!m.positions.empty()) {
+    platform::Vec3 lo = m.positions[0], hi = m.positions[0];
+    for (const platform::Vec3& p : m.positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    m.bounds = platform::Bounds::fromMinMax(lo, hi);
+  }
+  m.outlineNormals.resize(m.normals.size());
+  for (std::size_t i = 0; i < m.normals.size(); ++i) {
+    const platform::Vec3 n = platform::normalizeSafe(m.normals[i]);
+    m.outlineNormals[i] = n == platform::Vec3(0) ? m.normals[i] : n;
+  }
+}
+
+}  // namespace
+
 platform::MeshData TerrainGrid::mesh() const {
   platform::MeshData m;
   if (empty()) return m;
@@ -159,7 +183,7 @@ platform::MeshData TerrainGrid::mesh() const {
       const auto d = static_cast<std::uint32_t>(a + nx), c = d + 1;
       m.indices.insert(m.indices.end(), {a, d, c, a, c, b});  // clockwise seen from above
     }
-  m.finish();
+  finishGrid(m);
   return m;
 }
 
@@ -193,6 +217,22 @@ class Centreline {
     }
     distance_.resize(segments_.size());
     height_.resize(segments_.size());
+    for (std::size_t first = 0; first < segments_.size(); first += kRun) {
+      Run r{first, std::min(first + kRun, segments_.size()), {}, 0};
+      platform::Vec2 lo = segments_[first].a, hi = lo;
+      for (std::size_t k = r.first; k < r.last; ++k) {
+        const Segment& s = segments_[k];
+        lo = glm::min(lo, glm::min(s.a, s.a + s.ab));
+        hi = glm::max(hi, glm::max(s.a, s.a + s.ab));
+      }
+      r.centre = 0.5f * (lo + hi);
+      for (std::size_t k = r.first; k < r.last; ++k) {
+        const Segment& s = segments_[k];
+        r.radius = std::max({r.radius, glm::length(s.a - r.centre), glm::length(s.a + s.ab - r.centre)});
+      }
+      r.radius = r.radius * 1.001f + 1e-3f;  // rounding: never nearer than the gap says
+      runs_.push_back(r);
+    }
     const Segment &first = segments_.front(), &last = segments_.back();
     ends_[0] = {first.a, -first.ab / std::sqrt(first.lengthSquared)};
     ends_[1] = {last.a + last.ab, last.ab / std::sqrt(last.lengthSquared)};
@@ -200,23 +240,47 @@ class Centreline {
 
   // The height of the land at `v`.
   float landAt(platform::Vec2 v, const TerrainShape& t) {
-    // The nearest point of the centre line, and every segment's own nearest point.
+    // The nearest point of the centre line, and every segment's own nearest point: those of
+    // runs of segments that lie too far to matter are left unmeasured (see measure()).
     float nearest = std::numeric_limits<float>::max(), exact = 0;
     std::size_t at = 0;
-    for (std::size_t k = 0; k < segments_.size(); ++k) {
-      const Segment& s = segments_[k];
-      const float u = std::clamp(glm::dot(v - s.a, s.ab) / s.lengthSquared, 0.0f, 1.0f);
-      distance_[k] = glm::length(v - (s.a + s.ab * u));
-      height_[k] = s.ya + s.dy * u;
-      if (distance_[k] < nearest) nearest = distance_[k], exact = height_[k], at = k;
-    }
+    for (Run& r : runs_) r.gap = std::max(0.0f, glm::length(v - r.centre) - r.radius);
+    // The run of the last point's nearest segment first, as the next point's lies close by,
+    // and then only the runs that may hold a nearer one (the first of equals, as in order).
+    auto nearestIn = [&](std::size_t run) {
+      Run& r = runs_[run];
+      if (r.gap > nearest || r.measured == visit_) return;
+      measureRun(run, v);
+      for (std::size_t k = r.first; k < r.last; ++k)
+        if (distance_[k] < nearest || (distance_[k] == nearest && k < at))
+          nearest = distance_[k], exact = height_[k], at = k;
+    };
+    ++visit_;
+    nearestIn(lastRun_);
+    for (std::size_t run = 0; run < runs_.size(); ++run) nearestIn(run);
+    lastRun_ = at / kRun;
     // A soft minimum over the segments, continuous where the nearest stretch of track changes
     // (between stretches that pass close, at the centre of a bend), wider the farther out.
     const float spread = 2 + 0.25f * nearest;
     float sum = 0, weights = 0;
     float rival = std::numeric_limits<float>::max();  // the nearest other stretch
     float inside = 0;  // the largest share of a bend's radius, among the nearest segments
+    // A segment farther than `reach` adds no weight, is no rival worth one (one of those is
+    // 4 nearer than that) and is no part of a bend near the point: its run is skipped whole.
+    const float reach = nearest + 8 * spread + 1e-3f * (1 + nearest);
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+      const Run& r = runs_[run];
+      if (r.gap > reach) continue;
+      measureRun(run, v);
+      // The neighbours either side of the run, for the test of a local minimum.
+      if (r.first > 0) measure(r.first - 1, v);
+      if (r.last < segments_.size()) measure(r.last, v);
+    }
     for (std::size_t k = 0; k < segments_.size(); ++k) {
+      if (runs_[k / kRun].gap > reach) {
+        k = runs_[k / kRun].last - 1;
+        continue;
+      }
       const bool local = (k == 0 || distance_[k] <= distance_[k - 1]) &&
                          (k + 1 == segments_.size() || distance_[k] <= distance_[k + 1]);
       if (local && (k + 1 < at || k > at + 1)) rival = std::min(rival, distance_[k]);
@@ -314,7 +378,33 @@ class Centreline {
   struct End {
     platform::Vec2 at, outward;  // an end of the centre line, and the way away from the track
   };
+  // Consecutive segments in runs of kRun, each inside a circle: no point of a run lies
+  // nearer to v than `gap`, the distance from v to its circle.
+  static constexpr std::size_t kRun = 16;
+  struct Run {
+    std::size_t first, last;  // segments [first, last)
+    platform::Vec2 centre;
+    float radius;
+    float gap = 0;                // for the point being measured
+    unsigned measured = 0;        // the visit whose point its segments were last measured for
+  };
+  void measure(std::size_t k, platform::Vec2 v) {
+    const Segment& s = segments_[k];
+    const float u = std::clamp(glm::dot(v - s.a, s.ab) / s.lengthSquared, 0.0f, 1.0f);
+    distance_[k] = glm::length(v - (s.a + s.ab * u));
+    height_[k] = s.ya + s.dy * u;
+  }
+  void measureRun(std::size_t run, platform::Vec2 v) {
+    Run& r = runs_[run];
+    if (r.measured == visit_) return;
+    r.measured = visit_;
+    for (std::size_t k = r.first; k < r.last; ++k) measure(k, v);
+  }
+
   std::vector<Segment> segments_;
+  std::vector<Run> runs_;
+  std::size_t lastRun_ = 0;
+  unsigned visit_ = 0;
   End ends_[2];
   float lead_;
   std::vector<float> bend_;
@@ -368,13 +458,56 @@ void TrackGround::onStart() {
     for (const platform::Vec3& p : path) local.push_back(r->node().inverseTransformPoint(p));
     r->setPath(std::move(local));
   }
-  if (platform::MeshRenderer* r = terrain.get()) {
-    platform::MeshData land = Terrain().mesh();
-    for (platform::Vec3& p : land.positions) p = r->node().inverseTransformPoint(p);
-    for (platform::Vec3& n : land.normals) n = platform::normalizeSafe(r->node().inverseTransformDirection(n));
-    land.finish();
-    r->setMesh(std::make_shared<platform::MeshData>(std::move(land)));
+  if (platform::MeshRenderer* r = terrain.get()) r->setMesh(landMesh(r->node()));
+}
+
+namespace {
+
+// The land of the last few tracks built, by a hash of everything it is made from: a level
+// played again (after a loss, most often) finds its land ready.
+constexpr std::size_t kLandsKept = 2;
+struct LandCache {
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<const platform::MeshData>>> lands;
+};
+LandCache& landCache() {
+  static LandCache cache;
+  return cache;
+}
+
+struct Hasher {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits
+  void bytes(const void* data, std::size_t n) {
+    auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   }
+};
+
+}  // namespace
+
+std::shared_ptr<const platform::MeshData> TrackGround::landMesh(const platform::SceneNode& under) const {
+  const std::vector<platform::Vec3> path = Path(1.0f);
+  Hasher h;
+  h.bytes(path.data(), path.size() * sizeof(platform::Vec3));
+  h.bytes(&terrainShape, sizeof terrainShape);
+  h.bytes(&extendEnds, sizeof extendEnds);
+  const platform::Mat4& frame = under.localToWorld();
+  h.bytes(&frame, sizeof frame);
+  auto& lands = landCache().lands;
+  for (auto it = lands.begin(); it != lands.end(); ++it)
+    if (it->first == h.h) {
+      auto found = *it;
+      lands.erase(it);
+      lands.push_back(found);  // the most recent last
+      return found.second;
+    }
+  platform::MeshData land = Terrain().mesh();
+  for (platform::Vec3& p : land.positions) p = under.inverseTransformPoint(p);
+  for (platform::Vec3& n : land.normals) n = platform::normalizeSafe(under.inverseTransformDirection(n));
+  finishGrid(land);
+  auto mesh = std::make_shared<const platform::MeshData>(std::move(land));
+  lands.emplace_back(h.h, mesh);
+  if (lands.size() > kLandsKept) lands.erase(lands.begin());
+  return mesh;
 }
 
 }  // namespace runner

@@ -106,6 +106,9 @@ class TrackGround : public platform::Component {
   void Strip(std::vector<platform::Vec3>& vertices, std::vector<std::uint32_t>& indices) const;
   // The land round the path (a point every unit), run-offs included.
   TerrainGrid Terrain() const;
+  // Its mesh in the frame of `under` (the node that draws it); the last two built are kept
+  // for the process, by a hash of the path, the shape and that frame.
+  std::shared_ptr<const platform::MeshData> landMesh(const platform::SceneNode& under) const;
 
   template <class T>
   static void describe(platform::Fields<T>& f) {

@@ -294,6 +294,29 @@ TEST_P(LevelGround, TheLandHasNoFoldAndNoEdgeInSightOfTheTrack) {
   EXPECT_EQ(misses, 0);
 }
 
+// The land's mesh skips the search for vertices at one place (a grid has none): its outline
+// normals and bounds are those that search would give. The drawn mesh is the one kept for the
+// track: the same object when the level is built again, another for another frame.
+TEST_P(LevelGround, TheLandMeshIsFinishedAsASearchForSharedPlacesWouldFinishIt) {
+  const platform::MeshData mesh = land.mesh();
+  platform::MeshData searched = mesh;
+  searched.finish();
+  ASSERT_EQ(mesh.outlineNormals.size(), searched.outlineNormals.size());
+  for (std::size_t i = 0; i < mesh.outlineNormals.size(); ++i)
+    ASSERT_EQ(mesh.outlineNormals[i], searched.outlineNormals[i]) << "vertex " << i;
+  EXPECT_EQ(mesh.bounds.min(), searched.bounds.min());
+  EXPECT_EQ(mesh.bounds.max(), searched.bounds.max());
+  const auto drawn = ground->landMesh(ground->terrain->node());
+  EXPECT_EQ(ground->landMesh(ground->terrain->node()), drawn);
+  ASSERT_EQ(drawn->positions.size(), mesh.positions.size());
+  auto& elsewhere = run->engine().createNode("Elsewhere");
+  elsewhere.setPosition({3, 1, -2});
+  const auto moved = ground->landMesh(elsewhere);
+  EXPECT_NE(moved, drawn);
+  EXPECT_NEAR(moved->positions[7].x + 3, drawn->positions[7].x, 1e-3f);
+  EXPECT_NEAR(moved->positions[7].y + 1, drawn->positions[7].y, 1e-3f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, LevelGround, testing::Values(1, 2, 3));
 
 }  // namespace
