@@ -16,6 +16,7 @@
 #include "platform/input/replay.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -163,6 +164,11 @@ std::string writeReplay(const Replay& r) {
   }
   out += "\nframes " + std::to_string(r.frames.size()) + "\n";
   Vec2 pointer{0};  // a frame without "p" keeps the pointer where the frame before left it
+  // Compared bit for bit: -0 equals 0 as a number, yet it must read back as -0.
+  auto moved = [](Vec2 a, Vec2 b) {
+    return std::bit_cast<std::uint32_t>(a.x) != std::bit_cast<std::uint32_t>(b.x) ||
+           std::bit_cast<std::uint32_t>(a.y) != std::bit_cast<std::uint32_t>(b.y);
+  };
   for (const ReplayFrame& f : r.frames) {
     out += 'f';
     put(out, f.deltaTime);
@@ -174,7 +180,7 @@ std::string writeReplay(const Replay& r) {
       }
     }
     const InputFrame& in = f.input;
-    if (in.pointerHeld || in.pointerWentDown || in.pointerWentUp || in.pointerPosition != pointer) {
+    if (in.pointerHeld || in.pointerWentDown || in.pointerWentUp || moved(in.pointerPosition, pointer)) {
       pointer = in.pointerPosition;
       out += " p ";
       out += in.pointerHeld ? '1' : '0';

@@ -83,6 +83,35 @@ TEST(Replays, AFileReadsBackToTheSameFramesBitForBit) {
   EXPECT_FALSE(std::get<Replay>(again).save);
 }
 
+// A lifted pointer is written only where it moved; a move between 0 and -0 is one too, though
+// the two compare equal as numbers.
+TEST(Replays, APointerMovedBetweenZeroAndNegativeZeroReadsBackBitForBit) {
+  const std::vector<std::vector<Vec2>> runs = {
+      {{-0.0f, 0}},                    // from where a replay starts (0, 0)
+      {{0, -0.0f}},
+      {{-0.0f, -0.0f}, {0, 0}},        // and back
+      {{5, -0.0f}, {5, 0}, {5, -0.0f}},
+  };
+  for (const auto& positions : runs) {
+    Replay r;
+    for (Vec2 p : positions) {
+      ReplayFrame f;
+      f.deltaTime = 0.1f;
+      f.input.pointerPosition = p;
+      r.frames.push_back(f);
+    }
+    auto read = platform::readReplay(platform::writeReplay(r), "zero.replay");
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<std::string>(read);
+    const Replay& back = std::get<Replay>(read);
+    ASSERT_EQ(back.frames.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const Vec2 q = back.frames[i].input.pointerPosition;
+      EXPECT_TRUE(same(q.x, positions[i].x) && same(q.y, positions[i].y))
+          << "run of " << positions.size() << ", frame " << i << ": (" << q.x << ", " << q.y << ")";
+    }
+  }
+}
+
 TEST(Replays, TheSourcesRecordWhatWasPolledAndPlayItBackFrameByFrame) {
   auto finger = std::make_shared<platform::ScriptedInput>();
   Replay recorded;
