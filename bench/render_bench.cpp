@@ -48,13 +48,19 @@ std::unique_ptr<platform::Window> openOffscreen(benchmark::State& state) {
   return window;
 }
 
-void reportFrame(benchmark::State& state, const platform::FrameStats& f, platform::Renderer* r = nullptr) {
-  if (r && std::getenv("BENCH_SHOT")) r->screenshot(std::string(std::getenv("BENCH_SHOT")) + "/" + std::to_string(f.triangles) + ".png");
+void reportFrame(benchmark::State& state, const platform::FrameStats& f) {
   state.counters["drawCalls"] = f.drawCalls;
   state.counters["meshes"] = f.instances;
   state.counters["triangles"] = f.triangles;
   state.counters["outlineTris"] = f.outlineTriangles;
   state.counters["culled"] = f.culled;
+}
+
+// With BENCH_SHOTS=DIR in the environment, the first frame a bench draws of its scene is saved
+// there as <name>.png, to compare what changes to the renderer do to the picture.
+void shotOfFirstFrame(const platform::Renderer& renderer, const char* name) {
+  if (const char* dir = std::getenv("BENCH_SHOTS"))
+    (void)renderer.screenshot(std::string(dir) + "/" + name + ".png");
 }
 
 void BM_RenderFrame(benchmark::State& state) {
@@ -73,6 +79,7 @@ void BM_RenderFrame(benchmark::State& state) {
     const int characters = static_cast<int>(state.range(0));
     render_test::buildShowcase(engine, characters);
     engine.frame(kFrame);  // uploads meshes, pictures and the static batches once
+    shotOfFirstFrame(renderer, "showcase");
     for (auto _ : state) {
       renderer.render();
       renderer.finish();
@@ -120,6 +127,7 @@ void BM_StealthDrawn(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  shotOfFirstFrame(engine->system<platform::Renderer>(), "stealth");
   for (auto _ : state) {
     if (framesLeft-- == 0) {
       state.PauseTiming();
@@ -133,7 +141,7 @@ void BM_StealthDrawn(benchmark::State& state) {
     engine->system<platform::Renderer>().finish();
   }
   if (engine) {
-    reportFrame(state, engine->system<platform::Renderer>().lastFrame(), &engine->system<platform::Renderer>());
+    reportFrame(state, engine->system<platform::Renderer>().lastFrame());
     engine->system<platform::Renderer>().attach(nullptr);
   }
   engine.reset();
@@ -218,11 +226,12 @@ void BM_StressDrawn(benchmark::State& state) {
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
     } else {
+      shotOfFirstFrame(engine->system<platform::Renderer>(), "walkers");
       for (auto _ : state) {  // a second of frames: the front rows are far from the goal
         engine->frame(kFrame);
         engine->system<platform::Renderer>().finish();
       }
-      reportFrame(state, engine->system<platform::Renderer>().lastFrame(), &engine->system<platform::Renderer>());
+      reportFrame(state, engine->system<platform::Renderer>().lastFrame());
       state.counters["walkers"] = walkers;
     }
     engine->system<platform::Renderer>().attach(nullptr);

@@ -4,6 +4,7 @@
 // (see register.h); game code reads and changes them like any component.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,10 @@ class MeshRenderer : public Component, public TweenableProperties {
   bool customMesh_ = false;
   mutable MaterialPtr material_;
   bool ownMaterial_ = false;
+  // The level of detail the renderer drew last (-1: not drawn last frame), so that it changes
+  // level only past a margin (see detailFor in renderer.h).
+  std::int8_t drawnDetail_ = -1;
+  friend class Renderer;
 };
 
 class SplineComponent;

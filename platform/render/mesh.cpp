@@ -45,13 +45,19 @@ struct Builder {
   }
   MeshData done() {
     // Make every triangle face its vertex normals: clockwise from the front, whatever order the
-    // generator produced (degenerate triangles at poles are left as they are).
+    // generator produced. Triangles with two corners at one place (at a pole, at a cone's tip,
+    // give or take rounding) cover nothing and are left out.
+    std::vector<std::uint32_t> kept;
+    kept.reserve(m.indices.size());
     for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-      const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
-                 c = m.positions[m.indices[t + 2]];
-      const Vec3 n = m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
-      if (glm::dot(glm::cross(b - a, c - a), n) < 0) std::swap(m.indices[t + 1], m.indices[t + 2]);
+      std::uint32_t i0 = m.indices[t], i1 = m.indices[t + 1], i2 = m.indices[t + 2];
+      const Vec3 a = m.positions[i0], b = m.positions[i1], c = m.positions[i2];
+      if (glm::length(glm::cross(b - a, c - a)) < 1e-6f) continue;  // the meshes are about 1 across
+      const Vec3 n = m.normals[i0] + m.normals[i1] + m.normals[i2];
+      if (glm::dot(glm::cross(b - a, c - a), n) < 0) std::swap(i1, i2);
+      kept.insert(kept.end(), {i0, i1, i2});
     }
+    m.indices = std::move(kept);
     m.finish();
     return std::move(m);
   }
@@ -79,10 +85,13 @@ PN spherePoint(float u, float v, float radius, float yOffset) {
   return {n * radius + Vec3(0, yOffset, 0), n};
 }
 
-// Each round primitive comes in two levels of detail: 0 for close, 1 for far and small.
+// Each round primitive comes in three levels of detail: 0 close, 1 small on screen, 2 a few
+// pixels across (where six sides read as round).
+int pick(int detail, int near, int small, int tiny) { return detail == 0 ? near : detail == 1 ? small : tiny; }
+
 MeshData sphere(int detail) {
   Builder b;
-  b.grid(detail ? 10 : 18, detail ? 6 : 12, [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
+  b.grid(pick(detail, 18, 10, 6), pick(detail, 12, 6, 4), [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
   return b.done();
 }
 
@@ -90,7 +99,7 @@ MeshData capsule(int detail) {
   Builder b;
   // Lower cap, upper cap (each a hemisphere of radius 0.5 moved 0.5 off the centre), and the
   // cylinder between them; uv.y runs over the whole height.
-  const int seg = detail ? 10 : 16, rows = detail ? 3 : 5;
+  const int seg = pick(detail, 16, 10, 6), rows = pick(detail, 5, 3, 2);
   b.grid(seg, rows, [](float u, float v) {
     auto [p, n] = spherePoint(u, v * 0.5f, 0.5f, -0.5f);
     return PN(p, n);
@@ -121,7 +130,7 @@ void disc(Builder& b, float y, float radius, Vec3 normal, int seg) {
 
 MeshData cylinder(int detail) {
   Builder b;
-  const int seg = detail ? 10 : 20;
+  const int seg = pick(detail, 20, 10, 6);
   b.grid(seg, 1, [](float u, float v) {
     const float theta = u * 2 * kPi;
     const Vec3 n(std::sin(theta), 0, -std::cos(theta));
@@ -134,7 +143,7 @@ MeshData cylinder(int detail) {
 
 MeshData cone(int detail) {
   Builder b;
-  const int seg = detail ? 10 : 20;
+  const int seg = pick(detail, 20, 10, 6);
   const float slope = 0.5f;  // radius over height
   b.grid(seg, 1, [&](float u, float v) {
     const float theta = u * 2 * kPi;
@@ -163,7 +172,7 @@ MeshData facePatch(int detail) {
   // The front of a sphere, 110 degrees across and 90 high, looking along +z.
   Builder b;
   const float r = 0.51f;
-  b.grid(detail ? 6 : 12, detail ? 5 : 10, [&](float u, float v) {
+  b.grid(pick(detail, 12, 6, 4), pick(detail, 10, 5, 3), [&](float u, float v) {
     const float yaw = (u - 0.5f) * 110 * kDegToRad, pitch = (v - 0.5f) * 90 * kDegToRad;
     const Vec3 n(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
     return PN(n * r, n);
@@ -200,11 +209,22 @@ void MeshData::finish() {
   }
 }
 
+bool hasCoarseDetail(MeshShape shape) {
+  switch (shape) {
+    case MeshShape::Sphere: case MeshShape::Capsule: case MeshShape::Cylinder: case MeshShape::Cone:
+    case MeshShape::Face:
+      return true;
+    case MeshShape::Box: case MeshShape::Plane: case MeshShape::Quad:
+      return false;
+  }
+  return false;
+}
+
 std::shared_ptr<const MeshData> primitiveMesh(MeshShape shape, int detail) {
   static std::mutex lock;
   static std::map<std::pair<MeshShape, int>, std::shared_ptr<const MeshData>> cache;
   std::lock_guard guard(lock);
-  detail = std::clamp(detail, 0, 1);
+  detail = hasCoarseDetail(shape) ? std::clamp(detail, 0, kCoarsestDetail) : 0;
   auto& slot = cache[{shape, detail}];
   if (!slot) {
     switch (shape) {

@@ -42,9 +42,12 @@ struct MeshData {
   void finish();
 };
 
-// The shared mesh of a primitive (made once per process). Round shapes have a coarser level of
-// detail 1 that the renderer draws where they are small on screen.
+// The shared mesh of a primitive (made once per process). Round shapes have coarser levels of
+// detail, 1 and 2 (kCoarsestDetail), that the renderer draws where they are small on screen;
+// the flat shapes have only 0, which any detail asked of them gives.
+constexpr int kCoarsestDetail = 2;
 std::shared_ptr<const MeshData> primitiveMesh(MeshShape shape, int detail = 0);
+bool hasCoarseDetail(MeshShape shape);
 
 // A ribbon along `path` (at least two points): `width` across, its centre line `offset` to the
 // right of the path, lifted by `lift`; with `thickness` > 0 it gets side walls that deep. The

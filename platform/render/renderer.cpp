@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <map>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
 
@@ -157,14 +159,50 @@ struct Batch {
   GpuMesh* mesh = nullptr;
   std::vector<Instance> instances;
   std::size_t first = 0;  // offset in the frame's instance buffer, in instances
+  // The triangles drawn, as a range of the mesh's indices (a static group's visible slabs).
+  GLsizei firstIndex = 0;
+  GLsizei indexCount = -1;  // -1: the whole mesh
 };
 
+// Level geometry of meshes of its own (the ground, the road, the kerbs), merged per material
+// and cut into slabs across z, stored slab after slab: the slabs in view are drawn, runs of
+// neighbours as one range.
 struct StaticGroup {
   MaterialPtr material;
   bool outline = false;
   std::shared_ptr<MeshData> merged;
   GpuMesh gpu;
+  struct Slab {
+    Bounds bounds;
+    GLsizei firstIndex = 0, indexCount = 0;
+  };
+  std::vector<Slab> slabs;
 };
+constexpr float kSlabDepth = 16;  // [Units: wu] along z
+
+// Sorts a merged mesh's triangles into slabs by the z of their centres and records each slab.
+void cutIntoSlabs(StaticGroup& g) {
+  MeshData& m = *g.merged;
+  std::map<long long, std::vector<std::uint32_t>> bySlab;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const float z = (m.positions[m.indices[t]].z + m.positions[m.indices[t + 1]].z + m.positions[m.indices[t + 2]].z) / 3;
+    auto& list = bySlab[static_cast<long long>(std::floor(z / kSlabDepth))];
+    list.insert(list.end(), {m.indices[t], m.indices[t + 1], m.indices[t + 2]});
+  }
+  m.indices.clear();
+  g.slabs.clear();
+  for (auto& [slab, indices] : bySlab) {
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (std::uint32_t i : indices) {
+      lo = glm::min(lo, m.positions[i]);
+      hi = glm::max(hi, m.positions[i]);
+    }
+    // The outline hull reaches a little past the triangles.
+    g.slabs.push_back({Bounds::fromMinMax(lo - Vec3(0.5f), hi + Vec3(0.5f)), static_cast<GLsizei>(m.indices.size()),
+                       static_cast<GLsizei>(indices.size())});
+    m.indices.insert(m.indices.end(), indices.begin(), indices.end());
+  }
+}
 
 struct Blended {
   float distance;
@@ -203,6 +241,37 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
     if (glm::dot(Vec3(p), c) + p.w < -r) return false;
   return true;
 }
+
+bool boxVisible(const std::array<Vec4, 6>& planes, const Bounds& b) {
+  for (const Vec4& p : planes)
+    if (glm::dot(Vec3(p), b.center) + p.w < -glm::dot(glm::abs(Vec3(p)), b.extents)) return false;
+  return true;
+}
+
+// Levels of detail by size on screen: the radius of the mesh's bounding sphere in pixels.
+// Below 20 px a round primitive takes detail 1, below 8 px detail 2; a level is left only once
+// the size is 15% past its threshold, so a mesh at the border does not flicker between two.
+// Below half a pixel a mesh is not drawn at all.
+constexpr float kDetailBelowPx[kCoarsestDetail] = {20, 8};
+constexpr float kDetailHysteresis = 1.15f;
+constexpr float kCullBelowPx = 0.5f;
+
+int detailForSize(float px) {
+  int level = 0;
+  while (level < kCoarsestDetail && px < kDetailBelowPx[level]) ++level;
+  return level;
+}
+
+}  // namespace
+
+int detailFor(float radiusPx, int previous) {
+  const int finest = detailForSize(radiusPx * kDetailHysteresis);
+  const int coarsest = detailForSize(radiusPx / kDetailHysteresis);
+  if (previous < 0) return detailForSize(radiusPx);
+  return std::clamp(previous, finest, coarsest);
+}
+
+namespace {
 
 }  // namespace
 
@@ -671,12 +740,15 @@ void Renderer::render() {
     const Vec3 camPos = camera->node().position();
     const float outlinePx = static_cast<float>(h) * 0.0022f;
 
-    // Static batches: rebuilt when the set of static renderers or one of their poses changed.
+    // Static groups (level geometry of meshes of its own): rebuilt when the set of static
+    // renderers or one of their poses changed. Static primitives (props) are drawn as copies
+    // with the moving meshes below, each culled and given its level of detail by itself.
     {
+      auto merged = [](const MeshRenderer* r) { return r->isStatic && !r->hasPrimitiveMesh(); };
       bool dirty = g.staticVersion != scene->staticVersion();
       std::size_t count = 0;
       for (MeshRenderer* r : scene->renderers()) {
-        if (!r->isStatic) continue;
+        if (!merged(r)) continue;
         const unsigned pose = r->node().poseVersion();
         if (count >= g.staticPoses.size() || g.staticPoses[count].first != r || g.staticPoses[count].second != pose)
           dirty = true;
@@ -688,7 +760,7 @@ void Renderer::render() {
         g.statics.clear();
         g.staticPoses.clear();
         for (MeshRenderer* r : scene->renderers()) {
-          if (!r->isStatic) continue;
+          if (!merged(r)) continue;
           g.staticPoses.emplace_back(r, r->node().poseVersion());
           const auto& mesh = r->mesh();
           if (!mesh || mesh->indices.empty()) continue;
@@ -696,7 +768,7 @@ void Renderer::render() {
           const bool outline = r->outline && mat->hasColor("_OutlineColor");
           auto it = std::find_if(g.statics.begin(), g.statics.end(), [&](const StaticGroup& s) { return s.material == mat && s.outline == outline; });
           if (it == g.statics.end()) {
-            g.statics.push_back({mat, outline, std::make_shared<MeshData>(), {}});
+            g.statics.push_back({mat, outline, std::make_shared<MeshData>(), {}, {}});
             it = std::prev(g.statics.end());
           }
           MeshData& out = *it->merged;
@@ -711,34 +783,39 @@ void Renderer::render() {
           }
           for (std::uint32_t idx : mesh->indices) out.indices.push_back(base + idx);
         }
-        for (auto& s : g.statics) s.gpu = g.upload(*s.merged);
+        for (auto& s : g.statics) {
+          cutIntoSlabs(s);
+          s.gpu = g.upload(*s.merged);
+        }
         g.staticVersion = scene->staticVersion();
       }
     }
 
-    // Dynamic renderers, grouped into instanced batches; blended ones sorted far to near.
+    // Moving renderers and static props, grouped into instanced batches; blended ones sorted
+    // far to near.
     g.batchIndex.clear();
     g.batches.clear();
     g.blended.clear();
-    // Round primitives smaller than this on screen take their coarse level of detail.
-    constexpr float kCoarseBelowPx = 20;
     const float pxPerUnitAtOne = static_cast<float>(h) / (2 * std::tan(camera->liveFieldOfView() * kDegToRad * 0.5f));
     const Vec3 camFwd = camera->node().forward();
     for (MeshRenderer* r : scene->renderers()) {
-      if (r->isStatic) continue;
+      if (r->isStatic && !r->hasPrimitiveMesh()) continue;
       const std::shared_ptr<const MeshData>* meshRef = &r->mesh();
       if (!*meshRef || (*meshRef)->indices.empty()) continue;
       const Bounds b = r->worldBounds();
       const float radius = glm::length(b.extents);
-      if (!sphereVisible(planes, b.center, radius)) {
+      const float depth = std::max(glm::dot(b.center - camPos, camFwd), camera->nearClip);
+      const float radiusPx = radius / depth * pxPerUnitAtOne;
+      if (!sphereVisible(planes, b.center, radius) || radiusPx < kCullBelowPx) {
         ++stats_.culled;
+        r->drawnDetail_ = -1;
         continue;
       }
       std::shared_ptr<const MeshData> coarse;
-      if (r->hasPrimitiveMesh()) {
-        const float depth = std::max(glm::dot(b.center - camPos, camFwd), camera->nearClip);
-        if (radius / depth * pxPerUnitAtOne < kCoarseBelowPx) {
-          coarse = primitiveMesh(r->shape(), 1);
+      if (r->hasPrimitiveMesh() && hasCoarseDetail(r->shape())) {
+        r->drawnDetail_ = static_cast<std::int8_t>(detailFor(radiusPx, r->drawnDetail_));
+        if (r->drawnDetail_ > 0) {
+          coarse = primitiveMesh(r->shape(), r->drawnDetail_);
           meshRef = &coarse;
         }
       }
@@ -772,11 +849,21 @@ void Renderer::render() {
       const GLuint tex0 = kind == 2 ? g.textureFor(s.material->texture("_EyeTexture")) : g.textureFor(s.material->texture("_MainTex"));
       const GLuint tex1 = kind == 2 ? g.textureFor(s.material->texture("_MouthTexture")) : 0;
       BatchKey key{s.merged.get(), kind, tex0, tex1, s.outline};
-      if (s.material->transparent()) {
-        g.blended.push_back({0, {key, &s.gpu, {inst}, 0}});
-      } else {
-        g.batches.push_back({key, &s.gpu, {inst}, 0});
-        ++stats_.staticBatches;
+      // One range for each run of neighbouring slabs in view.
+      for (std::size_t i = 0; i < s.slabs.size();) {
+        if (!boxVisible(planes, s.slabs[i].bounds)) {
+          ++stats_.culled;
+          ++i;
+          continue;
+        }
+        Batch range{key, &s.gpu, {inst}, 0, s.slabs[i].firstIndex, 0};
+        for (; i < s.slabs.size() && boxVisible(planes, s.slabs[i].bounds); ++i) range.indexCount += s.slabs[i].indexCount;
+        if (s.material->transparent()) {
+          g.blended.push_back({0, std::move(range)});
+        } else {
+          g.batches.push_back(std::move(range));
+          ++stats_.staticBatches;
+        }
       }
     }
     std::sort(g.blended.begin(), g.blended.end(), [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
@@ -832,8 +919,10 @@ void Renderer::render() {
         glBindTexture(GL_TEXTURE_2D, b.key.tex1);
       }
       const auto n = static_cast<GLsizei>(b.instances.size());
-      glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, n);
-      draw(b.mesh->indexCount / 3, n);
+      const GLsizei count = b.indexCount < 0 ? b.mesh->indexCount : b.indexCount;
+      glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)), n);
+      draw(count / 3, n);
     };
 
     for (const Batch& b : g.batches) drawBatch(b, false);

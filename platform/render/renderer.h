@@ -38,6 +38,12 @@ struct FrameStats {
   int uiQuads = 0;
 };
 
+// The level of detail (0 full .. kCoarsestDetail) a round primitive is drawn at when its
+// bounding sphere is `radiusPx` pixels across on screen, having been drawn at `previous` in the
+// frame before (-1: it was not drawn). It keeps `previous` while the size stays within 15% of
+// the threshold between them, so a mesh at the border does not flicker between two levels.
+int detailFor(float radiusPx, int previous);
+
 // A frame read back: RGBA, 8 bits a channel, the top row first.
 struct FrameCapture {
   int width = 0;

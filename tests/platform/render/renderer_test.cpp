@@ -104,10 +104,19 @@ TEST_F(OffscreenTest, RepeatedMeshesAndStaticGeometryTakeFewDrawCalls) {
   auto mat = unlit(Rgba(0.5f, 0.5f, 0.5f));
   auto ground = unlit(Rgba(0.2f, 0.6f, 0.2f));
   for (int i = 0; i < 40; ++i) addBox(Vec3(static_cast<float>(i % 8) - 4, 0, static_cast<float>(i / 8)), mat, Vec3(0.3f));
-  for (int i = 0; i < 20; ++i) addBox(Vec3(static_cast<float>(i) - 10, -1, 3), ground).isStatic = true;
+  // Static props are copies of one mesh too, moving or not: one call for all sixty boxes.
+  for (int i = 0; i < 20; ++i) addBox(Vec3(static_cast<float>(i) * 0.4f - 4, -1, 3), ground, Vec3(0.3f)).isStatic = true;
+  // Level geometry of its own mesh: two pieces of one material merge into one static batch.
+  for (float x : {-3.0f, 3.0f}) {
+    auto& strip = engine().createNode("Strip").addComponent<platform::MeshRenderer>();
+    strip.setMesh(std::make_shared<platform::MeshData>(
+        platform::buildRibbon({Vec3(x, -1.5f, -2), Vec3(x, -1.5f, 6)}, platform::RibbonDesc{.width = 2, .thickness = 0})));
+    strip.setSharedMaterial(ground);
+    strip.isStatic = true;
+  }
   drawFrame();
   const platform::FrameStats& s = renderer().lastFrame();
-  EXPECT_EQ(s.instances, 41);  // 40 copies, one static batch
+  EXPECT_EQ(s.instances, 61);  // 60 copies, one static batch
   EXPECT_EQ(s.staticBatches, 1);
   EXPECT_EQ(s.drawCalls, 2);
 }
