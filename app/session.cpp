@@ -14,7 +14,9 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <system_error>
 
 #include "app/attempts.h"
 #include "app/autopilot.h"
@@ -32,6 +34,7 @@
 #include "platform/input/replay.h"
 #include "platform/io/data_folder.h"
 #include "platform/io/files.h"
+#include "platform/io/fingerprint.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
@@ -40,6 +43,8 @@ namespace app {
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
+// In the data folder: the fingerprint of the content that last passed the start's check.
+constexpr const char* kContentStampFile = "ContentChecked.txt";
 constexpr double kDefaultHeadlessSeconds = 30.0;
 constexpr float kFirstShot = 0.5f;      // [Units: s] of game time
 constexpr float kShotInterval = 5.0f;   // [Units: s] between screenshots
@@ -47,6 +52,24 @@ constexpr float kFinishShotInterval = 0.5f;  // [Units: s] while the finish show
 constexpr float kFinishShotSpan = 6.0f;      // [Units: s] of the show, from the slide's start
 
 // Loads the build list and checks every scene before anything runs.
+// The fingerprint of what the content check looked at: every file of the assets folder, and the
+// program that checked them. Empty when the folder cannot be read whole.
+std::optional<std::string> contentStamp(const std::filesystem::path& assetsRoot) {
+  const auto content = platform::fingerprintFolder(assetsRoot);
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const auto checker = ec ? std::nullopt : platform::fingerprintFileStamp(program);
+  if (!content || !checker) return std::nullopt;
+  char line[64];
+  std::snprintf(line, sizeof line, "content %016llx program %016llx\n",
+                static_cast<unsigned long long>(*content), static_cast<unsigned long long>(*checker));
+  return line;
+}
+
+// The build list, and every scene in it checked before anything plays: broken content is named
+// and refused at the start, never met in the middle of a game. Checking them all takes a
+// quarter of a second, so a check that passed leaves a stamp in the data folder, and the next
+// start with the same content and the same program skips it.
 bool prepareContent(platform::Engine& engine, std::ostream& err) {
   if (auto error = engine.scenes().loadBuildList(engine.assetsRoot() / "build.json")) {
     err << "slipaway: " << *error << "\n";
@@ -56,9 +79,21 @@ bool prepareContent(platform::Engine& engine, std::ostream& err) {
     err << "slipaway: " << *engine.fatalError() << "\n";
     return false;
   }
+  const std::filesystem::path stampFile = platform::DataFolder::path() / kContentStampFile;
+  const std::optional<std::string> stamp = contentStamp(engine.assetsRoot());
+  if (stamp) {
+    const platform::ReadResult kept = platform::readFile(stampFile, stamp->size());
+    if (kept.ok() && std::string(kept.bytes.begin(), kept.bytes.end()) == *stamp) return true;
+  }
   auto problems = engine.scenes().validateAll();
   for (const auto& p : problems) err << "slipaway: " << p << "\n";
-  return problems.empty();
+  if (!problems.empty()) return false;
+  if (stamp) {
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(stamp->data()), stamp->size());
+    if (auto written = platform::writeFileAtomic(stampFile, bytes); !written.ok())
+      platform::Log::info("content check not kept: " + written.error);
+  }
+  return true;
 }
 
 // PNG frames at chosen moments: shortly after the start, then every few seconds of game time,

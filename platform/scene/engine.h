@@ -169,7 +169,6 @@ class Engine {
   Json settings_ = Json::object();
   std::string layerNames_[32];
   std::uint64_t nextComponentId_ = 1;
-  bool inDestroyPass_ = false;
 };
 
 }  // namespace platform

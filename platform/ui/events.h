@@ -91,7 +91,7 @@ class UiToggle : public Component, public UiPointerHandler {
 
 class UiSystem : public EngineSystem {
  public:
-  explicit UiSystem(Engine& engine) : engine_(engine) {}
+  explicit UiSystem(Engine&) {}
   int order() const override { return -100; }  // before gameplay systems in each phase
   void afterFrameSteps() override;
   void sceneLoaded(Scene&) override { layout(); }
@@ -116,7 +116,6 @@ class UiSystem : public EngineSystem {
   };
   void deliver(const Touch& t);
 
-  Engine& engine_;
   std::vector<Canvas*> canvases_;
   std::vector<Press> presses_;
 };

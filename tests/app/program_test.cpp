@@ -423,6 +423,39 @@ TEST(Program, ContentTheGameCannotLoadExitsTwoNamingTheFileAndTheEntry) {
             std::string::npos) << r.out;
 }
 
+// A start whose content check passed keeps it in the data folder, and the next start with the
+// same content skips it; any change to the content (one file broken, even with the same size)
+// is checked again and refused.
+TEST(Program, AContentCheckThatPassedIsKeptUntilTheContentChanges) {
+  testing_support::TempFolder content, data;
+  const auto root = contentWith(content, {});
+  const std::string args = "--headless --seconds 0.5 --data-dir " + data.path().string() +
+                           " --assets " + root.string();
+  ASSERT_EQ(runWithErrors(SLIPAWAY_BINARY, args).code, 0);
+  const auto stamp = data.path() / "ContentChecked.txt";
+  ASSERT_TRUE(std::filesystem::exists(stamp));
+  const auto kept = bytesOf(stamp);
+  EXPECT_EQ(runWithErrors(SLIPAWAY_BINARY, args).code, 0);
+  EXPECT_EQ(bytesOf(stamp), kept);
+  // One byte of a prefab changed, its size the same: a name no component type has.
+  const auto police = root / "prefabs/police.json";
+  std::string text;
+  {
+    std::ifstream in(police);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  const auto at = text.find("\"type\": \"");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 9] = 'Z';
+  std::ofstream(police, std::ios::trunc) << text;
+  Outcome r = runWithErrors(SLIPAWAY_BINARY, args);
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("prefabs/police.json"), std::string::npos) << r.out;
+  EXPECT_EQ(bytesOf(stamp), kept);  // a failed check is not kept
+}
+
 // `cmake --install` lays out the program and its assets; the installed program finds them
 // beside itself wherever the tree is moved, and a copy of the program finds an assets folder
 // next to it. Broken copies prove which assets each one read.

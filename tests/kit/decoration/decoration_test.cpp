@@ -206,7 +206,11 @@ TEST_F(Decoration, SmallComponentsFaceTheCameraFeedMaterialsAndPickColoursAndChi
   for (int draw = 0; draw < 60; ++draw) {
     auto& parent = engine().createNode("Variants");
     parent.setActive(false);
-    for (int i = 0; i < 3; ++i) parent.createChild("V" + std::to_string(i));
+    for (int i = 0; i < 3; ++i) {
+      std::string name = "V";  // appended: GCC 12 warns of an overlap in "V" + to_string()
+      name += std::to_string(i);
+      parent.createChild(name);
+    }
     parent.addComponent<kit::EnableRandomChild>();
     parent.setActive(true);
     int shown = 0;
