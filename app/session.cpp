@@ -275,6 +275,7 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
       window.reset();
     } else {
       renderer = &engine.system<platform::Renderer>();
+      renderer->setProgramCache(platform::DataFolder::path() / "cache" / "gl_programs.bin");
       if (auto error = renderer->attach(window.get())) {
         err << "slipaway: cannot draw: " << *error << "\n";
         return 1;

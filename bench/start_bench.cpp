@@ -3,6 +3,12 @@
 // (engine, content checks, window and GL context, shaders, the game scene and the level) to the
 // level's first drawn frame; the splash's first present is reported beside it. What comes before
 // the session (the process loading its libraries) is not in it: `slipaway --help` measures that.
+// Arg 0 starts each time with a fresh data folder (the first start after installing); arg 1
+// with the folder an earlier start left (the shader program cache in it); arg 2 with that folder
+// but without the program cache, to tell what the cache saves from what the rest of the
+// folder does. Mesa keeps a shader
+// cache of its own besides: MESA_SHADER_CACHE_DISABLE=true or a fresh MESA_SHADER_CACHE_DIR
+// measures without it.
 // BM_LevelLoad: a level change as the game makes one, the game scene loaded again for the other
 // of levels 1 and 2, timed until the level plays its first frame; their navigation meshes come
 // from the cache, as they do after the first time in a process.
@@ -10,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,7 +30,10 @@
 #include "platform/input/input.h"
 #include "platform/io/data_folder.h"
 #include "platform/nav/navigation.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
+#include "platform/window/window.h"
+#include "tests/platform/render/showcase.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -34,9 +44,29 @@ void BM_ColdStart(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  const bool keptFolder = state.range(0) >= 1;
+  const bool withoutPrograms = state.range(0) == 2;
   double splashSeconds = 0;
+  std::optional<testing_support::TempFolder> kept;
+  if (keptFolder) {
+    // A start before the timed ones leaves the folder as a player's second start finds it.
+    kept.emplace();
+    std::ostringstream out, err;
+    auto parsed = app::parseOptions({"--level", "1", "--seconds", "0.05", "--mute", "--data-dir",
+                                     kept->path().string()},
+                                    out, err);
+    app::SessionProbe probe;
+    probe.offscreenWindow = true;
+    if (!parsed.options || app::runSession(*parsed.options, out, err, {}, probe) != 0) {
+      state.SkipWithError(("the first window run failed: " + err.str()).c_str());
+      return;
+    }
+  }
   for (auto _ : state) {
-    testing_support::TempFolder data;
+    std::optional<testing_support::TempFolder> fresh;
+    if (!keptFolder) fresh.emplace();
+    const testing_support::TempFolder& data = keptFolder ? *kept : *fresh;
+    if (withoutPrograms) std::filesystem::remove(data.path() / "cache" / "gl_programs.bin");
     std::ostringstream out, err;
     auto parsed = app::parseOptions({"--level", "1", "--seconds", "0.05", "--mute", "--data-dir",
                                      data.path().string()},
@@ -64,7 +94,7 @@ void BM_ColdStart(benchmark::State& state) {
   state.counters["splash_ms"] =
       benchmark::Counter(1000 * splashSeconds / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ColdStart)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_LevelLoad(benchmark::State& state) {
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
@@ -108,5 +138,47 @@ void BM_LevelLoad(benchmark::State& state) {
   platform::DataFolder::clearOverride();
 }
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
+
+// BM_ShaderPrograms: the shader side of a start alone: the renderer attached to a fresh GL
+// context (its programs made) and its first frame drawn and finished (the driver compiles what it
+// draws with). Arg 0 builds the programs from their sources, arg 1 loads them from the program
+// cache file an earlier attach wrote. Mesa's own shader cache counts too (see BM_ColdStart).
+void BM_ShaderPrograms(benchmark::State& state) {
+  platform::Log::setConsoleLevel(platform::LogLevel::Warning);
+  testing_support::TempFolder folder;
+  const std::filesystem::path cacheFile = folder.path() / "gl_programs.bin";
+  const bool cached = state.range(0) == 1;
+  int loaded = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<platform::Engine>();
+    engine->scenes().createScene("Bench");
+    render_test::buildShowcase(*engine, 10);
+    platform::Window window;
+    platform::WindowOptions options;
+    options.offscreen = true;
+    if (auto error = window.open(options)) {
+      state.SkipWithError(error->c_str());
+      break;
+    }
+    platform::Input::setScreen(window.size(), window.dpi());
+    auto& renderer = engine->system<platform::Renderer>();
+    renderer.setProgramCache(cached ? cacheFile : std::filesystem::path());
+    state.ResumeTiming();
+    if (auto error = renderer.attach(&window)) {
+      state.SkipWithError(error->c_str());
+      break;
+    }
+    renderer.render();
+    renderer.finish();
+    state.PauseTiming();
+    loaded = renderer.programs().loaded;
+    renderer.attach(nullptr);
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["loaded"] = loaded;
+}
+BENCHMARK(BM_ShaderPrograms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/fx/particles.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/components.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/shaders.h"
 #include "platform/scene/scene_node.h"
 #include "platform/ui/draw_list.h"
@@ -47,9 +48,29 @@ struct Program {
   }
 };
 
-std::optional<std::string> compile(Program& p, const char* name, const char* vs, const char* fs) {
-  auto stage = [&](GLenum type, const char* body, std::string& error) -> GLuint {
-    const std::string source = std::string("#version 300 es\n") + body;
+// Links `p` from its sources, or loads it from `cache` when the cache holds a binary of exactly
+// these sources (and then keeps the new binary there when it had to be built).
+std::optional<std::string> compile(Program& p, const char* name, const char* vs, const char* fs,
+                                   ProgramCache* cache, ProgramCacheStats& stats) {
+  const std::string vertex = std::string("#version 300 es\n") + vs;
+  const std::string fragment = std::string("#version 300 es\n") + fs;
+  const std::uint64_t hash = programSourceHash(name, vertex, fragment);
+  if (const ProgramBinary* b = cache ? cache->find(name, hash) : nullptr) {
+    p.id = glCreateProgram();
+    glProgramBinary(p.id, b->format, b->bytes.data(), static_cast<GLsizei>(b->bytes.size()));
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (ok) {
+      ++stats.loaded;
+      return std::nullopt;
+    }
+    // The driver refused it (an update that kept its version strings): built afresh below.
+    while (glGetError() != GL_NO_ERROR) {}
+    glDeleteProgram(p.id);
+    p.id = 0;
+    cache->forget(name);
+  }
+  auto stage = [&](GLenum type, const std::string& source, std::string& error) -> GLuint {
     const char* text = source.c_str();
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &text, nullptr);
@@ -66,9 +87,9 @@ std::optional<std::string> compile(Program& p, const char* name, const char* vs,
     return s;
   };
   std::string error;
-  GLuint v = stage(GL_VERTEX_SHADER, vs, error);
+  GLuint v = stage(GL_VERTEX_SHADER, vertex, error);
   if (!v) return error;
-  GLuint f = stage(GL_FRAGMENT_SHADER, fs, error);
+  GLuint f = stage(GL_FRAGMENT_SHADER, fragment, error);
   if (!f) {
     glDeleteShader(v);
     return error;
@@ -76,6 +97,7 @@ std::optional<std::string> compile(Program& p, const char* name, const char* vs,
   p.id = glCreateProgram();
   glAttachShader(p.id, v);
   glAttachShader(p.id, f);
+  if (cache) glProgramParameteri(p.id, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p.id);
   glDeleteShader(v);
   glDeleteShader(f);
@@ -86,7 +108,34 @@ std::optional<std::string> compile(Program& p, const char* name, const char* vs,
     glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
     return std::string(name) + " program: " + log;
   }
+  ++stats.built;
+  GLint length = 0;
+  if (cache) glGetProgramiv(p.id, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length > 0) {
+    ProgramBinary b{name, hash, 0, std::vector<std::uint8_t>(static_cast<std::size_t>(length))};
+    GLenum format = 0;
+    GLsizei written = 0;
+    glGetProgramBinary(p.id, length, &written, &format, b.bytes.data());
+    b.bytes.resize(static_cast<std::size_t>(std::clamp<GLsizei>(written, 0, length)));
+    b.format = format;
+    if (!b.bytes.empty()) cache->store(std::move(b));
+  }
   return std::nullopt;
+}
+
+// What says which driver made a program binary: the context's vendor, renderer and versions.
+// Empty when the context cannot hand binaries out at all.
+std::string programDevice() {
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  if (formats <= 0) return {};
+  std::string device;
+  for (GLenum e : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION}) {
+    const auto* text = reinterpret_cast<const char*>(glGetString(e));
+    device += text ? text : "?";
+    device += '\n';
+  }
+  return device;
 }
 
 // Uploads a picture with its whole mip chain into the bound texture: `pixels` is `w` x `h`,
@@ -333,14 +382,26 @@ struct Renderer::Gl {
     m = {};
   }
 
-  std::optional<std::string> init() {
-    if (auto e = compile(lit, "lit", shaders::kLitVertex, shaders::kLitFragment)) return e;
-    if (auto e = compile(outline, "outline", shaders::kOutlineVertex, shaders::kOutlineFragment)) return e;
-    if (auto e = compile(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment)) return e;
-    if (auto e = compile(shadow, "shadow", shaders::kShadowVertex, shaders::kShadowFragment)) return e;
-    if (auto e = compile(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment)) return e;
-    if (auto e = compile(ui, "ui", shaders::kUiVertex, shaders::kUiFragment)) return e;
-    if (auto e = compile(copy, "copy", shaders::kSkyVertex, shaders::kCopyFragment)) return e;
+  std::optional<std::string> init(const std::filesystem::path& cacheFile, ProgramCacheStats& stats) {
+    std::optional<ProgramCache> cache;
+    if (!cacheFile.empty()) {
+      if (std::string device = programDevice(); !device.empty()) {
+        cache.emplace(std::move(device));
+        cache->load(cacheFile);
+        stats.ignored = cache->ignored();
+      }
+    }
+    ProgramCache* c = cache ? &*cache : nullptr;
+    if (auto e = compile(lit, "lit", shaders::kLitVertex, shaders::kLitFragment, c, stats)) return e;
+    if (auto e = compile(outline, "outline", shaders::kOutlineVertex, shaders::kOutlineFragment, c, stats)) return e;
+    if (auto e = compile(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment, c, stats)) return e;
+    if (auto e = compile(shadow, "shadow", shaders::kShadowVertex, shaders::kShadowFragment, c, stats)) return e;
+    if (auto e = compile(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment, c, stats)) return e;
+    if (auto e = compile(ui, "ui", shaders::kUiVertex, shaders::kUiFragment, c, stats)) return e;
+    if (auto e = compile(copy, "copy", shaders::kSkyVertex, shaders::kCopyFragment, c, stats)) return e;
+    if (c && (c->changed() || !c->ignored().empty())) {
+      if (auto e = c->save(cacheFile)) Log::warning("shader program cache not kept: " + *e);
+    }
     glGenBuffers(1, &instanceVbo);
     const float corners[] = {-1, -1, -1, 1, 1, 1, -1, -1, 1, 1, 1, -1};
     glGenBuffers(1, &quadVbo);
@@ -543,7 +604,10 @@ std::optional<std::string> Renderer::attach(Window* window) {
   if (!window->isOpen()) return std::string("the window is not open");
   window->makeCurrent();
   auto gl = std::make_unique<Gl>();
-  if (auto error = gl->init()) return error;
+  programs_ = {};
+  if (auto error = gl->init(programCacheFile_, programs_)) return error;
+  if (!programs_.ignored.empty())
+    Log::info("shader program cache " + programCacheFile_.string() + " not used (" + programs_.ignored + "); rebuilt");
   gl_ = std::move(gl);
   window_ = window;
   windowLife_ = window->contextToken();

@@ -38,6 +38,13 @@ struct FrameStats {
   int uiQuads = 0;
 };
 
+// How the last attach came by its shader programs.
+struct ProgramCacheStats {
+  int loaded = 0;       // from the program cache file
+  int built = 0;        // compiled and linked from their sources
+  std::string ignored;  // why the cache file was not used (damaged, another driver's); empty if it was
+};
+
 // The level of detail (0 full .. kCoarsestDetail) a round primitive is drawn at when its
 // bounding sphere is `radiusPx` pixels across on screen, having been drawn at `previous` in the
 // frame before (-1: it was not drawn). It keeps `previous` while the size stays within 15% of
@@ -62,6 +69,11 @@ class Renderer : public EngineSystem {
   // window closes first, the renderer lets go of it by itself (and draws nothing until attached
   // again). Returns the reason when the context cannot serve (shaders).
   std::optional<std::string> attach(Window* window);
+  // Keeps the linked shader programs in `file` between runs: read at attach, written back when
+  // a program had to be built (a damaged, foreign or stale entry is rebuilt, never trusted).
+  // Empty (the default): every attach builds them all.
+  void setProgramCache(std::filesystem::path file) { programCacheFile_ = std::move(file); }
+  const ProgramCacheStats& programs() const { return programs_; }
   bool attached() const { return window_ && !windowLife_.expired(); }
 
   void render() override;
@@ -95,6 +107,8 @@ class Renderer : public EngineSystem {
   struct Gl;
   std::unique_ptr<Gl> gl_;
   FrameStats stats_;
+  std::filesystem::path programCacheFile_;
+  ProgramCacheStats programs_;
 };
 
 }  // namespace platform

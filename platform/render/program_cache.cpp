@@ -1,0 +1,167 @@
+// Slip Away. The program cache's file: a header, the programs, a check sum over all of it.
+//   "SLPGLPRG" | u32 version | u32 device length, device | u32 count |
+//   count x (u16 name length, name | u64 source hash | u32 format | u32 length, bytes) |
+//   u64 FNV-1a of everything before it
+// Numbers are little-endian.
+#include "platform/render/program_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/io/files.h"
+
+namespace platform {
+namespace {
+
+constexpr char kMagic[8] = {'S', 'L', 'P', 'G', 'L', 'P', 'R', 'G'};
+constexpr std::uint32_t kVersion = 1;
+
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes, std::uint64_t h = 0xcbf29ce484222325ull) {
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+struct Writer {
+  std::vector<std::uint8_t> out;
+  template <class T>
+  void number(T v) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void raw(const void* data, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    out.insert(out.end(), p, p + n);
+  }
+};
+
+// Reads forward through the bytes; any read past the end marks it failed and reads zeros.
+struct Reader {
+  std::span<const std::uint8_t> in;
+  std::size_t at = 0;
+  bool failed = false;
+  bool has(std::size_t n) {
+    if (failed || in.size() - at < n) failed = true;
+    return !failed;
+  }
+  template <class T>
+  T number() {
+    T v = 0;
+    if (!has(sizeof(T))) return 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<T>(in[at + i]) << (8 * i));
+    at += sizeof(T);
+    return v;
+  }
+  std::span<const std::uint8_t> bytes(std::size_t n) {
+    if (!has(n)) return {};
+    auto s = in.subspan(at, n);
+    at += n;
+    return s;
+  }
+};
+
+}  // namespace
+
+std::uint64_t programSourceHash(std::string_view name, std::string_view vertex, std::string_view fragment) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::string_view part : {name, vertex, fragment}) {
+    h = fnv1a({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}, h);
+    h = fnv1a(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("\0"), 1), h);  // parts apart
+  }
+  return h;
+}
+
+void ProgramCache::parse(std::span<const std::uint8_t> bytes) {
+  programs_.clear();
+  ignored_.clear();
+  changed_ = false;
+  auto refuse = [&](std::string why) {
+    programs_.clear();
+    ignored_ = std::move(why);
+  };
+  if (bytes.size() < sizeof kMagic + 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    return refuse("not a program cache");
+  if (bytes.size() > kMaxFileBytes) return refuse("too large");
+  const auto body = bytes.first(bytes.size() - 8);
+  Reader sum{bytes.last(8)};
+  if (sum.number<std::uint64_t>() != fnv1a(body)) return refuse("damaged (check sum)");
+  Reader r{body, sizeof kMagic};
+  if (r.number<std::uint32_t>() != kVersion) return refuse("written by another version");
+  const auto deviceBytes = r.bytes(r.number<std::uint32_t>());
+  if (r.failed) return refuse("damaged (cut short)");
+  if (std::string(deviceBytes.begin(), deviceBytes.end()) != device_) return refuse("made by another GL driver");
+  const std::uint32_t count = r.number<std::uint32_t>();
+  if (count > kMaxPrograms) return refuse("damaged (program count)");
+  for (std::uint32_t i = 0; i < count && !r.failed; ++i) {
+    ProgramBinary p;
+    const auto name = r.bytes(r.number<std::uint16_t>());
+    p.name.assign(name.begin(), name.end());
+    p.sourceHash = r.number<std::uint64_t>();
+    p.format = r.number<std::uint32_t>();
+    const std::uint32_t length = r.number<std::uint32_t>();
+    if (length > kMaxProgramBytes) return refuse("damaged (program size)");
+    const auto data = r.bytes(length);
+    p.bytes.assign(data.begin(), data.end());
+    programs_.push_back(std::move(p));
+  }
+  if (r.failed || r.at != body.size()) return refuse("damaged (cut short)");
+}
+
+void ProgramCache::load(const std::filesystem::path& file) {
+  const ReadResult read = readFile(file, kMaxFileBytes);
+  if (!read.ok()) {
+    programs_.clear();
+    changed_ = false;
+    // No file yet is the usual first start, not a fault.
+    ignored_ = pathMissing(file) ? std::string() : read.error;
+    return;
+  }
+  parse(read.bytes);
+}
+
+std::vector<std::uint8_t> ProgramCache::serialize() const {
+  Writer w;
+  w.raw(kMagic, sizeof kMagic);
+  w.number(kVersion);
+  w.number(static_cast<std::uint32_t>(device_.size()));
+  w.raw(device_.data(), device_.size());
+  w.number(static_cast<std::uint32_t>(programs_.size()));
+  for (const ProgramBinary& p : programs_) {
+    w.number(static_cast<std::uint16_t>(p.name.size()));
+    w.raw(p.name.data(), p.name.size());
+    w.number(p.sourceHash);
+    w.number(p.format);
+    w.number(static_cast<std::uint32_t>(p.bytes.size()));
+    w.raw(p.bytes.data(), p.bytes.size());
+  }
+  w.number(fnv1a(w.out));
+  return std::move(w.out);
+}
+
+std::optional<std::string> ProgramCache::save(const std::filesystem::path& file) const {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return "cannot make " + file.parent_path().string() + ": " + ec.message();
+  const std::vector<std::uint8_t> bytes = serialize();
+  if (IoStatus s = writeFileAtomic(file, bytes); !s.ok()) return s.error;
+  return std::nullopt;
+}
+
+const ProgramBinary* ProgramCache::find(std::string_view name, std::uint64_t sourceHash) const {
+  for (const ProgramBinary& p : programs_)
+    if (p.name == name) return p.sourceHash == sourceHash ? &p : nullptr;
+  return nullptr;
+}
+
+void ProgramCache::store(ProgramBinary binary) {
+  if (binary.bytes.size() > kMaxProgramBytes || binary.name.size() > 0xffff) return;
+  forget(binary.name);
+  if (programs_.size() >= kMaxPrograms) return;
+  programs_.push_back(std::move(binary));
+  changed_ = true;
+}
+
+void ProgramCache::forget(std::string_view name) {
+  const auto gone = std::erase_if(programs_, [&](const ProgramBinary& p) { return p.name == name; });
+  if (gone) changed_ = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// Slip Away. The file of linked shader programs the renderer keeps between starts: each program's
+// driver binary (glGetProgramBinary), under the program's name and the hash of its sources, for
+// one GL device (its vendor, renderer and version strings). The renderer reads it when it
+// attaches and writes it back when it had to build a program. Plain bytes in, plain bytes out:
+// no GL here, so the reading of damaged, foreign and stale files is tested without a context.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ProgramBinary {
+  std::string name;              // the program's name in the renderer ("lit", "ui", ...)
+  std::uint64_t sourceHash = 0;  // of its sources as compiled (see programSourceHash)
+  std::uint32_t format = 0;      // the driver's binary format (GL_PROGRAM_BINARY_FORMATS)
+  std::vector<std::uint8_t> bytes;
+};
+
+class ProgramCache {
+ public:
+  static constexpr std::size_t kMaxFileBytes = 16u << 20;   // larger files are not read
+  static constexpr std::size_t kMaxPrograms = 64;
+  static constexpr std::size_t kMaxProgramBytes = 4u << 20;
+
+  // A cache for `device` (the GL strings that say which driver made the binaries), empty.
+  explicit ProgramCache(std::string device) : device_(std::move(device)) {}
+
+  // Reads `file`: its programs are kept if the file is whole and was written for this device.
+  // A missing file is an empty cache; a damaged or foreign one is ignored (and replaced at the
+  // next save) with the reason in `ignored()`. Reads at most kMaxFileBytes.
+  void load(const std::filesystem::path& file);
+  // The same from bytes in memory.
+  void parse(std::span<const std::uint8_t> bytes);
+  // Writes the cache to `file` (the folder is created), atomically: a reader sees the old file
+  // or the new one whole. Returns the reason on failure.
+  std::optional<std::string> save(const std::filesystem::path& file) const;
+  std::vector<std::uint8_t> serialize() const;
+
+  // The binary of `name` built from sources of `sourceHash`, if the cache has it; a program
+  // kept under an older hash is stale and not returned.
+  const ProgramBinary* find(std::string_view name, std::uint64_t sourceHash) const;
+  // Keeps `binary`, in place of any older one of its name. Binaries over kMaxProgramBytes are
+  // not kept.
+  void store(ProgramBinary binary);
+  // Forgets the program `name` (its binary did not load).
+  void forget(std::string_view name);
+
+  const std::vector<ProgramBinary>& programs() const { return programs_; }
+  const std::string& device() const { return device_; }
+  bool changed() const { return changed_; }          // stored or forgot since the load
+  const std::string& ignored() const { return ignored_; }  // why the file read was not used
+
+ private:
+  std::string device_;
+  std::vector<ProgramBinary> programs_;
+  bool changed_ = false;
+  std::string ignored_;
+};
+
+// The hash a program is kept under: its name and both stages' sources as compiled.
+std::uint64_t programSourceHash(std::string_view name, std::string_view vertex, std::string_view fragment);
+
+}  // namespace platform
