@@ -91,7 +91,7 @@ int pick(int detail, int near, int small, int tiny) { return detail == 0 ? near 
 
 MeshData sphere(int detail) {
   Builder b;
-  b.grid(pick(detail, 18, 10, 6), pick(detail, 12, 6, 4), [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
+  b.grid(pick(detail, 18, 10, 6), pick(detail, 12, 6, 3), [](float u, float v) { return spherePoint(u, v, 0.5f, 0); });
   return b.done();
 }
 
@@ -99,7 +99,7 @@ MeshData capsule(int detail) {
   Builder b;
   // Lower cap, upper cap (each a hemisphere of radius 0.5 moved 0.5 off the centre), and the
   // cylinder between them; uv.y runs over the whole height.
-  const int seg = pick(detail, 16, 10, 6), rows = pick(detail, 5, 3, 2);
+  const int seg = pick(detail, 16, 10, 6), rows = pick(detail, 5, 3, 1);
   b.grid(seg, rows, [](float u, float v) {
     auto [p, n] = spherePoint(u, v * 0.5f, 0.5f, -0.5f);
     return PN(p, n);

@@ -298,10 +298,10 @@ bool boxVisible(const std::array<Vec4, 6>& planes, const Bounds& b) {
 }
 
 // Levels of detail by size on screen: the radius of the mesh's bounding sphere in pixels.
-// Below 20 px a round primitive takes detail 1, below 8 px detail 2; a level is left only once
+// Below 20 px a round primitive takes detail 1, below 10 px detail 2; a level is left only once
 // the size is 15% past its threshold, so a mesh at the border does not flicker between two.
 // Below half a pixel a mesh is not drawn at all.
-constexpr float kDetailBelowPx[kCoarsestDetail] = {20, 8};
+constexpr float kDetailBelowPx[kCoarsestDetail] = {20, 10};
 constexpr float kDetailHysteresis = 1.15f;
 constexpr float kCullBelowPx = 0.5f;
 

@@ -1,6 +1,8 @@
 // Slip Away. The renderer: an engine system that draws the loaded scenes in the frame's render
-// phase into a window's OpenGL ES 3.0 context: the sky, opaque meshes (static batches for level
-// geometry, instancing for everything repeated), outlines, blob shadows, blended meshes,
+// phase into a window's OpenGL ES 3.0 context: the sky, opaque meshes (level geometry merged into
+// static batches cut into slabs, instancing for everything repeated; what lies outside the view
+// or under half a pixel left out, round primitives drawn coarser the smaller they are on screen),
+// outlines (a hull of each outlined mesh at the detail it is drawn at), blob shadows, blended meshes,
 // particles (camera-facing quads, far to near; sparks add light), then the UI pass with the
 // feedback sets' circular screen fade on top. Without a window attached it is the null renderer and
 // draws nothing. The frame is drawn into an offscreen target and copied to the window, so
@@ -45,8 +47,8 @@ struct ProgramCacheStats {
   std::string ignored;  // why the cache file was not used (damaged, another driver's); empty if it was
 };
 
-// The level of detail (0 full .. kCoarsestDetail) a round primitive is drawn at when its
-// bounding sphere is `radiusPx` pixels across on screen, having been drawn at `previous` in the
+// The level of detail (0 full .. kCoarsestDetail) a round primitive is drawn at when the radius
+// of its bounding sphere is `radiusPx` pixels on screen, having been drawn at `previous` in the
 // frame before (-1: it was not drawn). It keeps `previous` while the size stays within 15% of
 // the threshold between them, so a mesh at the border does not flicker between two levels.
 int detailFor(float radiusPx, int previous);

@@ -21,11 +21,11 @@ TEST(DetailForTest, LevelsBySizeWithAMarginAroundEachThreshold) {
     int expected;
   };
   const Case cases[] = {
-      {100, -1, 0}, {21, -1, 0}, {19, -1, 1}, {9, -1, 1}, {7, -1, 2}, {0.6f, -1, 2},
+      {100, -1, 0}, {21, -1, 0}, {19, -1, 1}, {11, -1, 1}, {9, -1, 2}, {0.6f, -1, 2},
       // Within 15% of a threshold the level drawn last stands, from either side.
-      {18, 0, 0}, {22, 1, 1}, {7.5f, 1, 1}, {8.5f, 2, 2},
+      {18, 0, 0}, {22, 1, 1}, {9.5f, 1, 1}, {10.5f, 2, 2},
       // Past the margin it changes, by more than one level at once when the size jumps.
-      {17, 0, 1}, {23.5f, 1, 0}, {6.5f, 1, 2}, {9.5f, 2, 1}, {5, 0, 2}, {40, 2, 0},
+      {17, 0, 1}, {23.5f, 1, 0}, {8, 1, 2}, {12, 2, 1}, {5, 0, 2}, {40, 2, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::detailFor(c.px, c.previous), c.expected) << c.px << " px after " << c.previous;
