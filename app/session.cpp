@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -52,6 +53,30 @@ constexpr float kFinishShotInterval = 0.5f;  // [Units: s] while the finish show
 constexpr float kFinishShotSpan = 6.0f;      // [Units: s] of the show, from the slide's start
 
 // Loads the build list and checks every scene before anything runs.
+// SIGTERM and SIGINT, while it lives, only ask the run to stop: it ends at the next frame as
+// the app quits. The handlers before it come back when it goes.
+volatile std::sig_atomic_t stopAsked = 0;
+extern "C" void askToStop(int) { stopAsked = 1; }
+class StopRequests {
+ public:
+  StopRequests() {
+    stopAsked = 0;
+    term_ = std::signal(SIGTERM, askToStop);
+    interrupt_ = std::signal(SIGINT, askToStop);
+  }
+  ~StopRequests() {
+    std::signal(SIGTERM, term_);
+    std::signal(SIGINT, interrupt_);
+  }
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+  bool requested() const { return stopAsked != 0; }
+
+ private:
+  void (*term_)(int) = SIG_DFL;
+  void (*interrupt_)(int) = SIG_DFL;
+};
+
 // The fingerprint of what the content check looked at: every file of the assets folder, and the
 // program that checked them. Empty when the folder cannot be read whole.
 std::optional<std::string> contentStamp(const std::filesystem::path& assetsRoot) {
@@ -256,6 +281,10 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
         << screenshotDir << "\n";
   }
   const bool windowed = !headless;
+  // Asked to stop (SIGTERM, SIGINT), a headless run ends as the app quits, its save written. (A
+  // window's stop requests come as its quit event.)
+  std::optional<StopRequests> stops;
+  if (!windowed) stops.emplace();
   const bool drawing = windowed || !screenshotDir.empty();
 
   // A headless run draws only for screenshots, into an offscreen window; otherwise nothing.
@@ -398,7 +427,7 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
     const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
     const long frames = replay && !options.seconds ? static_cast<long>(replay->frames.size())
                                                   : static_cast<long>(seconds / kHeadlessFrame + 0.5);
-    for (long frame = 0; frame < frames && !replayOver(); ++frame) {
+    for (long frame = 0; frame < frames && !replayOver() && !stops->requested(); ++frame) {
       if (window) window->pumpEvents();
       runFrame(kHeadlessFrame, false, false);
       if (failed()) return 2;

@@ -13,6 +13,7 @@ import argparse
 import csv
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,14 +39,14 @@ def main():
     ap.add_argument("--program", required=True)
     ap.add_argument("--attempts", type=int, default=1000)
     ap.add_argument("--lapses", type=float, default=0.5, help="share of attempts let go (lost)")
-    ap.add_argument("--seconds-per-attempt", type=float, default=45.0)
+    ap.add_argument("--seconds-per-attempt", type=float, default=120.0)
     ap.add_argument("--max-growth", type=float, default=5.0, help="percent, attempt 100 to the last")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
 
     os.makedirs(args.out, exist_ok=True)
     data = tempfile.mkdtemp(prefix="soak-data-")
-    seconds = args.attempts * args.seconds_per_attempt
+    seconds = args.attempts * args.seconds_per_attempt  # a bound: it is stopped after the last
     cmd = [args.program, "--headless", "--autopilot", "--autopilot-lapses", str(args.lapses),
            "--seconds", str(seconds), "--data-dir", data]
     err_path = os.path.join(args.out, "stderr.txt")
@@ -64,6 +65,8 @@ def main():
                          round(time.monotonic() - began, 1)))
             if len(rows) % 50 == 0:
                 print(f"attempt {len(rows)}: rss {rows[-1][3]} KB", flush=True)
+            if len(rows) == args.attempts:
+                proc.send_signal(signal.SIGTERM)  # it ends as the app quits (the leak check runs)
         code = proc.wait()
 
     with open(os.path.join(args.out, "rss.csv"), "w", newline="") as f:

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -421,6 +422,29 @@ TEST(Program, ContentTheGameCannotLoadExitsTwoNamingTheFileAndTheEntry) {
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("SCN_Level_2.json: cannot be read (73400320 bytes, more than the 64 MB"),
             std::string::npos) << r.out;
+}
+
+// Asked to stop by the system (SIGTERM) or a Ctrl-C (SIGINT), a headless run ends as the app
+// quits: the attempt's line is printed, the save is written, and it exits 0.
+TEST(Program, AHeadlessRunAskedToStopEndsAsTheAppQuits) {
+  for (const char* sig : {"TERM", "INT"}) {
+    testing_support::TempFolder data;
+    const auto out = data.path() / "out.txt";
+    const std::string command = "(" + std::string(SLIPAWAY_BINARY) + " --headless --autopilot " +
+                                "--seconds 100000 --data-dir " + data.path().string() + " > " +
+                                out.string() + " 2>/dev/null & pid=$!; " +
+                                // once the game scene has loaded (the save is made), and playing
+                                "for i in $(seq 600); do [ -e " + (data.path() / "GameSave.s").string() +
+                                " ] && break; sleep 0.1; done; sleep 0.5; kill -" + sig +
+                                " $pid; wait $pid; exit $?)";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig << ": " << status;
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("attempt level=1"), std::string::npos) << sig << ": " << text.str();
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "GameSave.s")) << sig;
+  }
 }
 
 // A start whose content check passed keeps it in the data folder, and the next start with the
