@@ -214,8 +214,18 @@ struct Batch {
 };
 
 // Level geometry of meshes of its own (the ground, the road, the kerbs), merged per material
-// and cut into slabs across z, stored slab after slab: the slabs in view are drawn, runs of
-// neighbours as one range.
+// and cut into slabs across z, stored level after level and within a level slab after slab: the
+// slabs in view are drawn, runs of neighbours at one level as one range. A group whose surface
+// is a height field (every triangle faces up: the land, a road without walls) has coarser levels
+// for far slabs, where its rows along z, a fraction of a pixel apart there, are merged: each
+// column's vertices within a few units of z are drawn as the first of them. Walls (the kerbs')
+// keep every row.
+constexpr int kSlabLevels = 4;
+constexpr float kSlabDepth = 16;                                // [Units: wu] along z
+constexpr float kSlabMergeDepth[kSlabLevels] = {0, 2, 4, 8};    // [Units: wu] rows merged
+constexpr float kSlabLevelFrom[kSlabLevels] = {0, 40, 80, 160}; // [Units: wu] nearest point away
+constexpr float kSlabLevelMargin = 1.1f;                        // against flicker at a border
+
 struct StaticGroup {
   MaterialPtr material;
   bool outline = false;
@@ -223,18 +233,60 @@ struct StaticGroup {
   GpuMesh gpu;
   struct Slab {
     Bounds bounds;
-    GLsizei firstIndex = 0, indexCount = 0;
+    GLsizei firstIndex[kSlabLevels] = {}, indexCount[kSlabLevels] = {};
+    int level = -1;  // drawn at last frame; -1: not drawn
   };
   std::vector<Slab> slabs;
+  int levels = 1;  // kSlabLevels for a height field
 };
-constexpr float kSlabDepth = 16;  // [Units: wu] along z
 
-// Sorts a merged mesh's triangles into slabs by the z of their centres and records each slab.
+bool isHeightField(const MeshData& m) {
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
+    const Vec3 n = glm::cross(b - a, c - a);  // clockwise from the front: the front's normal
+    if (n.y <= 0.05f * glm::length(n)) return false;
+  }
+  return true;
+}
+
+// The slab's triangles with each column's rows merged on a grid of `depth` along z; triangles
+// that fold over or close up are left out.
+std::vector<std::uint32_t> mergeRows(const MeshData& m, const std::vector<std::uint32_t>& indices, float depth) {
+  // Positions snapped to 1/256 unit first, so that a row whose z came out of the transforms a
+  // hair either side of a cell's border falls in one cell in every column (else: cracks).
+  auto keyOf = [&](std::uint32_t i) {
+    const Vec3& p = m.positions[i];
+    const long long z = std::llround(p.z * 256), cell = static_cast<long long>(std::llround(depth * 256));
+    return std::make_pair(std::llround(p.x * 256), z >= 0 ? z / cell : (z - cell + 1) / cell);
+  };
+  std::map<std::pair<long long, long long>, std::uint32_t> first;  // (column, cell) -> vertex
+  for (std::uint32_t i : indices) {
+    auto [it, fresh] = first.emplace(keyOf(i), i);
+    if (!fresh && m.positions[i].z < m.positions[it->second].z) it->second = i;
+  }
+  auto moved = [&](std::uint32_t i) { return first.at(keyOf(i)); };
+  std::vector<std::uint32_t> out;
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const std::uint32_t a = moved(indices[t]), b = moved(indices[t + 1]), c = moved(indices[t + 2]);
+    if (a == b || b == c || a == c) continue;
+    const Vec3 n = glm::cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
+    if (n.y <= 0.05f * glm::length(n)) continue;
+    out.insert(out.end(), {a, b, c});
+  }
+  return out;
+}
+
+// Sorts a merged mesh's triangles into slabs by z, makes the far levels of
+// a height field, and records each slab's ranges.
 void cutIntoSlabs(StaticGroup& g) {
   MeshData& m = *g.merged;
+  g.levels = isHeightField(m) ? kSlabLevels : 1;
   std::map<long long, std::vector<std::uint32_t>> bySlab;
   for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-    const float z = (m.positions[m.indices[t]].z + m.positions[m.indices[t + 1]].z + m.positions[m.indices[t + 2]].z) / 3;
+    // By the nearest corner's z, not the centre's: both triangles of a grid's quad then fall in
+    // one slab, and a slab's far level keeps its last row whole (by the centre, a quad across a
+    // border is split between two slabs that merge their rows apart, and a crack opens).
+    const float z = std::min({m.positions[m.indices[t]].z, m.positions[m.indices[t + 1]].z, m.positions[m.indices[t + 2]].z});
     auto& list = bySlab[static_cast<long long>(std::floor(z / kSlabDepth))];
     list.insert(list.end(), {m.indices[t], m.indices[t + 1], m.indices[t + 2]});
   }
@@ -247,10 +299,40 @@ void cutIntoSlabs(StaticGroup& g) {
       hi = glm::max(hi, m.positions[i]);
     }
     // The outline hull reaches a little past the triangles.
-    g.slabs.push_back({Bounds::fromMinMax(lo - Vec3(0.5f), hi + Vec3(0.5f)), static_cast<GLsizei>(m.indices.size()),
-                       static_cast<GLsizei>(indices.size())});
-    m.indices.insert(m.indices.end(), indices.begin(), indices.end());
+    g.slabs.push_back({Bounds::fromMinMax(lo - Vec3(0.5f), hi + Vec3(0.5f))});
   }
+  // The ground a slab's triangles cover, seen from above: a far level that covers less (rows
+  // that are not a grid's, merged into a gap) is not used; the level before it stands instead.
+  auto plan = [&](const std::vector<std::uint32_t>& t) {
+    double area = 0;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3)
+      area += glm::cross(m.positions[t[i + 1]] - m.positions[t[i]], m.positions[t[i + 2]] - m.positions[t[i]]).y;
+    return area;
+  };
+  std::vector<std::vector<std::uint32_t>> previous(bySlab.size());
+  for (int level = 0; level < g.levels; ++level) {
+    std::size_t k = 0;
+    for (auto& [slab, indices] : bySlab) {
+      std::vector<std::uint32_t> drawn = level == 0 ? indices : mergeRows(m, previous[k], kSlabMergeDepth[level]);
+      if (level > 0 && std::abs(plan(drawn) - plan(indices)) > 1e-3 * std::abs(plan(indices)) + 1e-3) drawn = previous[k];
+      previous[k] = drawn;
+      g.slabs[k].firstIndex[level] = static_cast<GLsizei>(m.indices.size());
+      g.slabs[k].indexCount[level] = static_cast<GLsizei>(drawn.size());
+      m.indices.insert(m.indices.end(), drawn.begin(), drawn.end());
+      ++k;
+    }
+  }
+}
+
+// The level a slab `distance` away takes, having been drawn at `previous` (-1: not drawn).
+int slabLevel(float distance, int previous, int levels) {
+  auto plain = [&](float d) {
+    int level = 0;
+    while (level + 1 < levels && d >= kSlabLevelFrom[level + 1]) ++level;
+    return level;
+  };
+  if (previous < 0) return plain(distance);
+  return std::clamp(previous, plain(distance / kSlabLevelMargin), plain(distance * kSlabLevelMargin));
 }
 
 struct Blended {
@@ -913,20 +995,31 @@ void Renderer::render() {
       const GLuint tex0 = kind == 2 ? g.textureFor(s.material->texture("_EyeTexture")) : g.textureFor(s.material->texture("_MainTex"));
       const GLuint tex1 = kind == 2 ? g.textureFor(s.material->texture("_MouthTexture")) : 0;
       BatchKey key{s.merged.get(), kind, tex0, tex1, s.outline};
-      // One range for each run of neighbouring slabs in view.
-      for (std::size_t i = 0; i < s.slabs.size();) {
-        if (!boxVisible(planes, s.slabs[i].bounds)) {
+      // One range for each run of neighbouring slabs in view at one level.
+      for (auto& slab : s.slabs) {
+        if (!boxVisible(planes, slab.bounds)) {
           ++stats_.culled;
-          ++i;
+          slab.level = -1;
           continue;
         }
-        Batch range{key, &s.gpu, {inst}, 0, s.slabs[i].firstIndex, 0};
-        for (; i < s.slabs.size() && boxVisible(planes, s.slabs[i].bounds); ++i) range.indexCount += s.slabs[i].indexCount;
-        if (s.material->transparent()) {
-          g.blended.push_back({0, std::move(range)});
-        } else {
-          g.batches.push_back(std::move(range));
-          ++stats_.staticBatches;
+        const Vec3 nearest = glm::clamp(camPos, slab.bounds.center - slab.bounds.extents, slab.bounds.center + slab.bounds.extents);
+        slab.level = slabLevel(glm::length(nearest - camPos), slab.level, s.levels);
+      }
+      for (int level = 0; level < s.levels; ++level) {
+        for (std::size_t i = 0; i < s.slabs.size();) {
+          if (s.slabs[i].level != level) {
+            ++i;
+            continue;
+          }
+          Batch range{key, &s.gpu, {inst}, 0, s.slabs[i].firstIndex[level], 0};
+          for (; i < s.slabs.size() && s.slabs[i].level == level; ++i) range.indexCount += s.slabs[i].indexCount[level];
+          if (range.indexCount == 0) continue;
+          if (s.material->transparent()) {
+            g.blended.push_back({0, std::move(range)});
+          } else {
+            g.batches.push_back(std::move(range));
+            ++stats_.staticBatches;
+          }
         }
       }
     }

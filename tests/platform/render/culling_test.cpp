@@ -151,13 +151,53 @@ TEST_F(CullingTest, LongStaticGeometryDrawsOnlyTheSlabsInViewAndLeavesNoGaps) {
   const auto frame = drawFrame();
   const platform::FrameStats& f = renderer().lastFrame();
   EXPECT_GT(f.culled, 4);  // the slabs behind
-  EXPECT_LT(f.triangles, static_cast<int>(data->triangleCount()) * 2 / 3);
-  EXPECT_EQ(f.staticBatches, 1);  // the slabs in view are neighbours: one range
+  // Those ahead are neighbours: one range for each level they are drawn at, the far ones with
+  // their rows merged (a flat strip is a height field).
+  EXPECT_LE(f.staticBatches, 4);
+  EXPECT_LT(f.triangles, static_cast<int>(data->triangleCount()) / 3);
   // Down the middle of the screen from the bottom edge to near the horizon, the strip is whole.
   for (int y = kHeight - 1; y > kHeight / 2 + 4; y -= 3) {
     SCOPED_TRACE(y);
     EXPECT_COLOR_NEAR(frame.pixel(kWidth / 2, y), green, 0.02f);
   }
+}
+
+TEST_F(CullingTest, FarLevelsOfAHillyGroundLeaveNoCracks) {
+  // A height field as the land is laid: a grid of rows 2 units apart (between the cells of the
+  // far levels and across every slab's border), with hills across and along it.
+  platform::MeshData land;
+  const int columns = 30, rows = 150;
+  for (int j = 0; j <= rows; ++j)
+    for (int i = 0; i <= columns; ++i) {
+      const float x = -60 + 4.0f * static_cast<float>(i), z = 1 + 2.0f * static_cast<float>(j);
+      land.positions.emplace_back(x, 3 * std::sin(x * 0.11f) + 2 * std::sin(z * 0.05f) + 0.02f * x * x, z);
+      land.normals.emplace_back(0, 1, 0);
+      land.uvs.emplace_back(x, z);
+    }
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      const auto a = static_cast<std::uint32_t>(j * (columns + 1) + i), b = a + 1;
+      const auto d = a + static_cast<std::uint32_t>(columns + 1), c = d + 1;
+      land.indices.insert(land.indices.end(), {a, d, c, a, c, b});
+    }
+  land.finish();
+  addCamera(Vec3(0, 9, -2)).node().setRotation(platform::fromEuler(Vec3(8, 0, 0)));
+  const Rgba green{0.2f, 0.7f, 0.2f};
+  auto& ground = engine().createNode("Land").addComponent<platform::MeshRenderer>();
+  ground.setMesh(std::make_shared<platform::MeshData>(land));
+  ground.setSharedMaterial(unlit(green));
+  ground.isStatic = true;
+  const auto frame = drawFrame();
+  EXPECT_LT(renderer().lastFrame().triangles, static_cast<int>(land.triangleCount()) * 2 / 3);
+  // Every pixel under the land's skyline is land: walk up each column from the bottom.
+  int holes = 0;
+  for (int x = 0; x < kWidth; ++x) {
+    int y = kHeight - 1;
+    while (y > 0 && distance(frame.pixel(x, y), green) < 0.02f) --y;
+    for (; y > 0; --y)
+      if (distance(frame.pixel(x, y), green) < 0.02f) ++holes;  // land again above a gap
+  }
+  EXPECT_EQ(holes, 0);
 }
 
 }  // namespace
