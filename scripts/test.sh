@@ -14,7 +14,7 @@ if command -v clang++ >/dev/null; then
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"
   ctest --preset fuzz
-  fuzz/run.sh build/fuzz -seconds 30
+  fuzz/run.sh build/fuzz -seconds 25  # four targets: under two minutes in all
 else
   echo "scripts/test.sh: no clang here, the fuzz targets are skipped" >&2
 fi
