@@ -106,6 +106,7 @@ void ProgramCache::parse(std::span<const std::uint8_t> bytes) {
 }
 
 void ProgramCache::load(const std::filesystem::path& file) {
+  (void)removeStaleTemporaryFiles(file);  // left by a writer that was killed mid-write
   const ReadResult read = readFile(file, kMaxFileBytes);
   if (!read.ok()) {
     programs_.clear();

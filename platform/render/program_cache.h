@@ -33,7 +33,8 @@ class ProgramCache {
 
   // Reads `file`: its programs are kept if the file is whole and was written for this device.
   // A missing file is an empty cache; a damaged or foreign one is ignored (and replaced at the
-  // next save) with the reason in `ignored()`. Reads at most kMaxFileBytes.
+  // next save) with the reason in `ignored()`. Reads at most kMaxFileBytes. Tidies the
+  // temporary files of writes that a killed writer left beside it.
   void load(const std::filesystem::path& file);
   // The same from bytes in memory.
   void parse(std::span<const std::uint8_t> bytes);
