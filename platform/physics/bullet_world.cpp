@@ -245,6 +245,10 @@ struct PhysicsWorld::Impl {
     SceneNode* node;
     unsigned layerVersion;
   };
+  // The silent list was last looked through for new layers when the process had made this many
+  // layer changes (none since: nothing to look for), unless a scan is due anyway.
+  unsigned silentLayerChanges = 0;
+  bool silentScanDue = true;
   std::vector<Silent> silent;
   std::vector<Joint*> joints;
   // What changed since the last attach: colliders to attach, bodies to rebuild, joints to make.
@@ -318,6 +322,7 @@ struct PhysicsWorld::Impl {
     if (c.state_->silentIndex >= 0) return;
     c.state_->silentIndex = static_cast<int>(silent.size());
     silent.push_back({&c, &c.node(), c.state_->layerVersion});
+    silentScanDue = true;  // its layer may have changed since it was built
   }
   void removeSilent(Collider& c) {
     int& index = c.state_->silentIndex;
@@ -1087,6 +1092,11 @@ void PhysicsWorld::syncStandalone() {
 // inert ragdoll costs nothing); a new layer, looked for every step, may make one heard.
 void PhysicsWorld::syncSilent(bool poses) {
   Impl& w = *impl_;
+  if (!poses) {
+    if (!w.silentScanDue && w.silentLayerChanges == SceneNode::layerChangesEverywhere()) return;
+    w.silentScanDue = false;
+    w.silentLayerChanges = SceneNode::layerChangesEverywhere();
+  }
   for (std::size_t i = 0; i < w.silent.size();) {
     if (!poses && w.silent[i].node->layerVersion() == w.silent[i].layerVersion) {
       ++i;

@@ -14,7 +14,12 @@ namespace platform {
 SceneNode::SceneNode(Scene* scene, std::string name)
     : scene_(scene), name_(std::move(name)), life_(makeLifeToken()) {}
 
-SceneNode::~SceneNode() = default;
+namespace {
+unsigned layerChanges = 0, nodesDestroyed = 0;
+}  // namespace
+
+SceneNode::~SceneNode() { ++nodesDestroyed; }
+unsigned SceneNode::nodesDestroyedEverywhere() { return nodesDestroyed; }
 
 SceneNode& SceneNode::createChild(std::string name) {
   auto owned = std::unique_ptr<SceneNode>(new SceneNode(scene_, std::move(name)));
@@ -131,7 +136,10 @@ void SceneNode::setLayer(int layer) {
   if (layer_ == layer) return;
   layer_ = layer;
   ++layerVersion_;
+  ++layerChanges;
 }
+
+unsigned SceneNode::layerChangesEverywhere() { return layerChanges; }
 
 void SceneNode::markPoseDirty() {
   if (worldDirty_) {

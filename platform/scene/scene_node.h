@@ -54,6 +54,12 @@ class SceneNode {
   void setLayer(int layer);
   // Set by modules that mirror the layer elsewhere (physics): counts layer changes.
   unsigned layerVersion() const { return layerVersion_; }
+  // Counts the layer changes of every node in the process: while it stands still, a module
+  // that mirrors layers need not look at each node's.
+  static unsigned layerChangesEverywhere();
+  // Counts the nodes destroyed in the process: while it stands still, pointers to nodes that
+  // were alive when it was read still are.
+  static unsigned nodesDestroyedEverywhere();
 
   // Transform, local to the parent.
   const Vec3& localPosition() const { return localPosition_; }
