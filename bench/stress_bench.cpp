@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/components.h"
+#include "game/main_character.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -35,7 +36,8 @@ constexpr float kFirstRow = 24.0f;    // [Units: wu] along z: out of the waiting
 constexpr float kGoal = 330.0f;       // [Units: wu] along z: where the walkers head
 constexpr int kFramesPerLoad = 60 * 40;  // before the front rows near the goal
 
-// A walker's animation follows its agent, as a crowd person's does.
+// A walker's animation follows its agent, and its level of detail its distance from the main
+// character, as a crowd person's do.
 class WalkerPace : public platform::Component {
  public:
   platform::NavAgent* agent = nullptr;
@@ -45,6 +47,8 @@ class WalkerPace : public platform::Component {
   void onUpdate() override {
     const float top = agent->speed();
     animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(agent->velocity()) / top : 0.0f);
+    if (game::MainCharacter* chara = game::MainCharacter::Instance())
+      animator->setViewDistance(glm::distance(node().position(), chara->Position()));
   }
 };
 

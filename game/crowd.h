@@ -35,7 +35,8 @@ class CrowdNPC : public kit::Character {
 
  protected:
   void onStart() override;
-  // Replaces the base character's frame step: the walk blend follows the agent.
+  // Replaces the base character's frame step: the walk blend follows the agent, and the
+  // animator's level of detail the distance from the main character.
   void onUpdate() override;
   void onDestroy() override;
 

@@ -43,6 +43,7 @@ struct Animator::Runtime {
   struct State {
     const AnimatorState* desc = nullptr;
     const AnimationClip* clip = nullptr;
+    float speed = 1;  // the description's, at least 0: read every update, kept at hand
     std::vector<const AnimationClip*> motions;  // sorted by threshold, as `thresholds`
     std::vector<float> thresholds;
     int blendParam = -1;
@@ -57,7 +58,9 @@ struct Animator::Runtime {
   struct Transition {
     int from = -1;  // -1: any state
     int to = 0;
-    std::vector<Condition> conditions;
+    // Its conditions: [first, last) of the runtime's one list (read every update, so kept
+    // together rather than in a list of their own each).
+    std::uint32_t firstCondition = 0, lastCondition = 0;
     float duration = 0, exitTime = -1, holdTime = 0;
     bool toSelf = false;
     double held = 0;  // [Units: s] the conditions have held, while it could leave
@@ -79,10 +82,16 @@ struct Animator::Runtime {
 
   std::vector<Param> params;
   std::vector<Layer> layers;
+  std::vector<Condition> conditions;  // of every transition, each one's together
   std::vector<Bind> bones;
   // Where the bones' transforms lie, as bound: only ever handed to the cache to fetch ahead
   // (a bone gone since is never read through these).
   std::vector<const void*> boneLines;
+  // The bones' nodes as last found alive, good while no node anywhere has been destroyed since
+  // (asking each bone's reference costs a trip to memory of its own).
+  std::vector<SceneNode*> live;
+  unsigned liveAsOf = 0;
+  bool liveKnown = false;
   bool bound = false;
   std::set<std::string, std::less<>> warned;
   bool inUpdate = false;
@@ -136,12 +145,11 @@ void resetPose(std::vector<BonePose>& pose, std::size_t count) {
   std::fill(pose.begin(), pose.end(), BonePose{});
 }
 
-// Working room of a step: the poses being sampled and blended, and the bones found alive. One
+// Working room of a step: the poses being sampled and blended. One
 // set serves every animator in turn, so it stays in the cache; a step begun while another is
 // under way (a clip or hook that updates an animator) takes a set of its own.
 struct StepScratch {
   std::vector<BonePose> pose, a, b, c;
-  std::vector<SceneNode*> live;
 };
 class ScratchLease {
  public:
@@ -224,7 +232,31 @@ void Animator::onCreate() {
   }
 }
 
-void Animator::onEnable() { Engine::current().system<AnimationSystem>().add(*this); }
+void Animator::onEnable() {
+  AnimationSystem& system = Engine::current().system<AnimationSystem>();
+  system.add(*this);
+  if (!hasTurn_) {
+    turn_ = system.nextTurn();
+    hasTurn_ = true;
+  }
+  lodNear_ = system.lodNear();
+  lodFar_ = system.lodFar();
+}
+
+void Animator::setViewDistance(float distance) {
+  updateInterval_ = distance > lodFar_ ? 4 : distance > lodNear_ ? 2 : 1;
+}
+
+bool Animator::takeTurn(float& seconds) {
+  ++turn_;
+  if (updateInterval_ > 1 && updated_ && turn_ % static_cast<unsigned>(updateInterval_) != 0) {
+    satOut_ += seconds;
+    return false;
+  }
+  if (satOut_ > 0) seconds += satOut_;
+  satOut_ = 0;
+  return true;
+}
 
 void Animator::onDisable() {
   if (Engine* e = Engine::currentOrNull())
@@ -238,6 +270,7 @@ void Animator::setController(AnimatorController controller) {
   for (const auto& p : controller_.parameters)
     rt.params.push_back({p.name, p.type, p.defaultValue});
   rt.layers.clear();
+  rt.conditions.clear();
   // The rig back as it was placed, so that the next binding reads its bind pose, not the last
   // pose the old controller gave it.
   for (const Runtime::Bind& b : rt.bones)
@@ -248,13 +281,16 @@ void Animator::setController(AnimatorController controller) {
     }
   rt.bones.clear();
   rt.boneLines.clear();
+  rt.liveKnown = false;
   rt.bound = false;
+  updated_ = false;
   for (const AnimatorLayer& layerDesc : controller_.layers) {
     Runtime::Layer layer;
     layer.desc = &layerDesc;
     for (const AnimatorState& s : layerDesc.states) {
       Runtime::State state;
       state.desc = &s;
+      state.speed = std::max(0.0f, s.speed);
       state.clip = s.clip.empty() ? nullptr : AnimationClips::find(s.clip);
       std::vector<BlendMotion> motions = s.motions;
       std::stable_sort(motions.begin(), motions.end(),
@@ -287,12 +323,14 @@ void Animator::setController(AnimatorController controller) {
         c.exitTime = t.exitTime >= 0 ? t.exitTime : (t.conditions.empty() ? 1.0f : -1.0f);
         c.toSelf = t.canTransitionToSelf;
         c.holdTime = std::max(0.0f, t.holdTime);
+        c.firstCondition = static_cast<std::uint32_t>(rt.conditions.size());
         for (const AnimatorCondition& cond : t.conditions) {
           int param = -1;
           for (std::size_t i = 0; i < rt.params.size(); ++i)
             if (rt.params[i].name == cond.parameter) param = static_cast<int>(i);
-          c.conditions.push_back({param, cond.mode, cond.threshold});
+          rt.conditions.push_back({param, cond.mode, cond.threshold});
         }
+        c.lastCondition = static_cast<std::uint32_t>(rt.conditions.size());
         layer.transitions.push_back(std::move(c));
       }
     rt.layers.push_back(std::move(layer));
@@ -337,6 +375,7 @@ void Animator::bindRig() {
     }
     rt.bones.push_back(b);
   }
+  rt.liveKnown = false;
   rt.boneLines.clear();
   for (SceneNode* n : nodes)
     if (n) rt.boneLines.insert(rt.boneLines.end(), {&n->localPosition(), &n->localScale()});
@@ -379,8 +418,11 @@ const char* kindName(ParameterType t) {
 #define FIND_PARAM(kind, onMissing)                                                               \
   Runtime& rt = *rt_;                                                                             \
   Runtime::Param* param = nullptr;                                                                \
-  for (auto& p : rt.params)                                                                       \
-    if (p.name == name && p.type == kind) param = &p;                                             \
+  for (auto& p : rt.params) /* names are unique */                                               \
+    if (p.name == name && p.type == kind) {                                                       \
+      param = &p;                                                                                 \
+      break;                                                                                      \
+    }                                                                                             \
   if (!param) {                                                                                   \
     if (rt.warned.insert(std::string(name)).second)                                               \
       Log::warning("animator on '" + node().name() + "': no " + kindName(kind) + " parameter '" + \
@@ -477,6 +519,7 @@ void Animator::update(float seconds) {
     return;
   }
   rt.inUpdate = true;
+  updated_ = true;
   float dt = seconds * std::max(0.0f, speed);
   for (int guard = 0; guard < 8; ++guard) {
     step(dt);
@@ -507,21 +550,24 @@ void Animator::step(float dt) {
   // The bones still there, looked up before the pose is worked out: each lookup and each bone's
   // transform is a trip to memory of its own, and asked for now they arrive while the clips are
   // sampled instead of one after another at the end.
-  work.live.resize(boneCount);
-  for (std::size_t i = 0; i < boneCount; ++i) {
-    SceneNode* n = rt.bones[i].node.get();
-    work.live[i] = n;
+  if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
+    rt.live.resize(boneCount);
+    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.bones[i].node.get();
+    rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
+    rt.liveKnown = true;
+  }
+  for (SceneNode* n : rt.live)
     if (n) {
       __builtin_prefetch(&n->localPosition(), 1);
       __builtin_prefetch(&n->localScale(), 1);
     }
-  }
   auto callHooks = [&](Runtime::State& s, bool enter) {
     const std::vector<AnimatorStateHook*> hooks = s.hooks;
     for (AnimatorStateHook* h : hooks) enter ? h->onStateEnter(*this) : h->onStateExit(*this);
   };
   auto holds = [&](const Runtime::Transition& t) {
-    for (const Runtime::Condition& c : t.conditions) {
+    for (std::uint32_t i = t.firstCondition; i < t.lastCondition; ++i) {
+      const Runtime::Condition& c = rt.conditions[i];
       const float v = c.param >= 0 ? rt.params[static_cast<std::size_t>(c.param)].value : 0;
       switch (c.mode) {
         case ConditionMode::If:
@@ -579,10 +625,12 @@ void Animator::step(float dt) {
         chosen = &t;
       }
       if (chosen) {
-        for (const Runtime::Condition& c : chosen->conditions)
+        for (std::uint32_t i = chosen->firstCondition; i < chosen->lastCondition; ++i) {
+          const Runtime::Condition& c = rt.conditions[i];
           if (c.param >= 0 &&
               rt.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
             rt.params[static_cast<std::size_t>(c.param)].value = 0;  // used up
+        }
         const int target = chosen->to;
         const float duration = chosen->duration;
         const int leaving = layer.current;
@@ -602,7 +650,7 @@ void Animator::step(float dt) {
     }
     // Time, events and root movement of the state being entered or played.
     Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
-    const double stateSpeed = std::max(0.0f, cur.desc->speed);
+    const double stateSpeed = cur.speed;
     const double before = layer.time;
     layer.time += dt * stateSpeed;
     const float curLength = std::max(lengthOf(cur, rt.params), 1e-6f);
@@ -630,7 +678,7 @@ void Animator::step(float dt) {
     }
     if (layer.previous >= 0) {
       Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
-      layer.previousTime += dt * std::max(0.0f, prev.desc->speed);
+      layer.previousTime += dt * prev.speed;
       layer.fade =
           layer.fadeDuration > 0 ? std::min(1.0, layer.fade + dt / layer.fadeDuration) : 1.0;
       if (layer.fade >= 1) {
@@ -693,7 +741,7 @@ void Animator::step(float dt) {
   // bind position, none scales): a bone left as it was keeps its pose version.
   for (std::size_t i = 0; i < boneCount; ++i) {
     const Runtime::Bind& b = rt.bones[i];
-    SceneNode* n = work.live[i];
+    SceneNode* n = rt.live[i];
     if (!n) continue;
     const BonePose& p = work.pose[i];
     const Vec3 position = b.position + p.offset;
@@ -711,6 +759,25 @@ void Animator::step(float dt) {
 
 // ---- The system ---------------------------------------------------------------------------------
 
+AnimationSystem::AnimationSystem(Engine& engine) {
+  const Json& all = engine.projectSettings();
+  if (!all.contains("animation")) return;
+  const Json& s = all["animation"];
+  if (!s.is_object()) {
+    Log::warning("project.json: animation: expected an object");
+    return;
+  }
+  auto number = [&](const char* key, float& target) {
+    if (!s.contains(key)) return;
+    if (s[key].is_number() && s[key].get<float>() >= 0) target = s[key].get<float>();
+    else Log::warning(std::string("project.json: animation: \"") + key +
+                      "\" must be a number >= 0, got " + s[key].dump());
+  };
+  number("lodNear", lodNear_);
+  number("lodFar", lodFar_);
+  lodFar_ = std::max(lodFar_, lodNear_);
+}
+
 void AnimationSystem::add(Animator& animator) {
   if (std::find(animators_.begin(), animators_.end(), &animator) == animators_.end())
     animators_.push_back(&animator);
@@ -722,7 +789,16 @@ void AnimationSystem::afterFrameSteps() {
   const float dt = Time::deltaTime();
   // A hook or an event may disable animators: work on a snapshot (pointers stay good until the
   // end of the frame; a disabled animator's update does nothing).
-  snapshot_ = animators_;
+  // Those far from the view sit out their frames between turns (Animator::setViewDistance).
+  snapshot_.clear();
+  std::vector<float>& seconds = seconds_;
+  seconds.clear();
+  for (Animator* a : animators_) {
+    float s = dt;
+    if (!a->takeTurn(s)) continue;
+    snapshot_.push_back(a);
+    seconds.push_back(s);
+  }
   // Each update reads a few dozen places in memory that no other update touches (its state,
   // its bones and their nodes). Asked for in stages over the updates before it, they are in
   // the cache when it runs; a crowd's animators cost their arithmetic, not their misses.
@@ -731,7 +807,7 @@ void AnimationSystem::afterFrameSteps() {
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t k = 1; k <= kStages && i + k < n; ++k)
       snapshot_[i + k]->warmUp(static_cast<int>(k) - 1);
-    snapshot_[i]->update(dt);
+    snapshot_[i]->update(seconds[i]);
   }
 }
 
@@ -752,6 +828,8 @@ void Animator::warmUp(int stagesAhead) const {
     case 2:  // the lists it walks
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
       lines(rt->boneLines.data(), rt->boneLines.size() * sizeof(const void*));
+      lines(rt->live.data(), rt->live.size() * sizeof(SceneNode*));
+      lines(rt->conditions.data(), rt->conditions.size() * sizeof(Runtime::Condition));
       lines(rt->params.data(), rt->params.size() * sizeof(Runtime::Param));
       lines(rt->layers.data(), rt->layers.size() * sizeof(Runtime::Layer));
       break;
@@ -767,12 +845,9 @@ void Animator::warmUp(int stagesAhead) const {
       for (const Runtime::Layer& layer : rt->layers) {
         if (layer.current >= 0) {
           const Runtime::State& state = layer.states[static_cast<std::size_t>(layer.current)];
-          __builtin_prefetch(state.desc);
           lines(state.thresholds.data(), state.thresholds.size() * sizeof(float));
           lines(state.motions.data(), state.motions.size() * sizeof(const AnimationClip*));
         }
-        for (const Runtime::Transition& t : layer.transitions)
-          if (t.from < 0 || t.from == layer.current) __builtin_prefetch(t.conditions.data());
       }
       break;
   }

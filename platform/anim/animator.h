@@ -94,6 +94,16 @@ class Animator : public Component {
   // handler during an update, it runs when that update ends. Does nothing while disabled.
   void update(float seconds);
 
+  // Level of detail: how far the character stands from where the game is watched ([Units: wu],
+  // as the caller measures it; 0, the default, is close). Farther than the project's
+  // "animation" settings' "lodNear" (25) the animation system updates it on every second frame,
+  // farther than "lodFar" (50) on every fourth, animators taking turns, each time by the time
+  // of the frames since its last update: its states, events and pose move on in coarser steps
+  // (an event comes up to three frames late). Whether a window draws changes nothing of it.
+  void setViewDistance(float distance);
+  // 1, 2 or 4: the animation system updates it on one frame in that many.
+  int updateInterval() const { return updateInterval_; }
+
   const AnimatorController& controller() const { return controller_; }
   // Replaces the controller (parameters back to their defaults, states to the defaults, the rig
   // back to its bind pose).
@@ -119,9 +129,19 @@ class Animator : public Component {
   };
   void step(float seconds);
   void bindRig();
+  // The animation system's turn: true when this frame updates it (then `seconds` holds the time
+  // of the frames it sat out too).
+  bool takeTurn(float& seconds);
+  friend class AnimationSystem;
 
   AnimatorController controller_;
   AnimatorController inlineController_;  // "controllerData" in scene data
+  int updateInterval_ = 1;
+  unsigned turn_ = 0;       // counts the frames; with an interval of n, every n-th updates
+  bool hasTurn_ = false;
+  bool updated_ = false;    // since the controller was set
+  float satOut_ = 0;        // [Units: s] the time of the frames since its last update
+  float lodNear_ = 25, lodFar_ = 50;
   bool hasInlineController_ = false;
   std::vector<HookEntry> hooks_;
   std::unique_ptr<Runtime> rt_;
@@ -130,14 +150,22 @@ class Animator : public Component {
 // Advances every enabled animator after the frame steps, in scaled time.
 class AnimationSystem final : public EngineSystem {
  public:
-  explicit AnimationSystem(Engine&) {}
+  explicit AnimationSystem(Engine& engine);
   void afterFrameSteps() override;
   void add(Animator& animator);
   void remove(Animator& animator);
   std::size_t size() const { return animators_.size(); }
+  // [Units: wu] the level-of-detail distances (see Animator::setViewDistance).
+  float lodNear() const { return lodNear_; }
+  float lodFar() const { return lodFar_; }
+  // A new animator's place in the turns of those updated on every second or fourth frame.
+  unsigned nextTurn() { return turns_++; }
 
  private:
   std::vector<Animator*> animators_, snapshot_;
+  std::vector<float> seconds_;  // each one's time this frame
+  float lodNear_ = 25, lodFar_ = 50;
+  unsigned turns_ = 0;
 };
 
 }  // namespace platform

@@ -750,7 +750,19 @@ void NavigationSystem::update(float dt) {
   ensureBaked();
   Impl& w = *impl_;
   if (!w.mesh || agents_.empty() || dt <= 0) return;
+  // Each agent and its node are a trip to memory of their own: asked for a few agents ahead,
+  // they arrive while the agents before them are seen to.
+  constexpr std::size_t kAhead = 8;
+  auto ahead = [&](std::size_t i) {
+    if (i + kAhead < agents_.size()) __builtin_prefetch(agents_[i + kAhead]);
+    if (i + kAhead / 2 < agents_.size()) {
+      const SceneNode& node = agents_[i + kAhead / 2]->node();
+      __builtin_prefetch(&node.localPosition(), 1);
+      __builtin_prefetch(&node.localScale(), 1);
+    }
+  };
   for (std::size_t i = 0; i < agents_.size(); ++i) {
+    ahead(i);
     NavAgent& a = *agents_[i];
     if (a.crowdIndex_ < 0) placeAgent(a);
     else if (a.node().poseVersion() != a.poseVersion_) agentTeleported(a);  // moved by the game
@@ -759,8 +771,9 @@ void NavigationSystem::update(float dt) {
   w.crowd->update(dt, nullptr);
 
   std::vector<Ref<NavAgent>> arrived;
-  for (NavAgent* ap : agents_) {
-    NavAgent& a = *ap;
+  for (std::size_t i = 0; i < agents_.size(); ++i) {
+    ahead(i);
+    NavAgent& a = *agents_[i];
     if (a.crowdIndex_ < 0) continue;
     const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex_);
     if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
@@ -771,7 +784,7 @@ void NavigationSystem::update(float dt) {
     const Vec3 flat(a.velocity_.x, 0, a.velocity_.z);
     if (a.desc_.updateRotation && glm::length(flat) > 1e-3f)
       node.setRotation(rotateTowards(node.rotation(), lookRotation(flat), a.desc_.angularSpeed * dt));
-    node.localToWorld();
+    // Its world pose is worked out when something asks for it (most frames, nothing does).
     a.poseVersion_ = node.poseVersion();
 
     if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {

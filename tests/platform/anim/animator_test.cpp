@@ -196,6 +196,86 @@ TEST_F(Animation, DisabledAnimatorStandsStill) {
   EXPECT_EQ(a.currentState(), "Locomotion");
 }
 
+// Far from the view, an animator sits out frames and then moves on by their time: its states
+// and events keep pace with a near one's (an event up to interval - 1 frames late, never lost
+// nor doubled), and its pose changes on one frame in `interval`.
+struct DetailCase {
+  const char* name;
+  float distance;  // [Units: wu] from the view (the defaults: lodNear 25, lodFar 50)
+  int interval;
+};
+
+class LevelOfDetail : public Animation, public ::testing::WithParamInterface<DetailCase> {};
+
+TEST_P(LevelOfDetail, AFarAnimatorMovesOnInCoarserStepsAndMissesNoEvent) {
+  Animator& near = humanoid("Near");
+  Animator& far = humanoid("Far");
+  auto& nearEvents = near.node().addComponent<EventProbe>();
+  auto& farEvents = far.node().addComponent<EventProbe>();
+  far.setViewDistance(GetParam().distance);
+  EXPECT_EQ(far.updateInterval(), GetParam().interval);
+  for (Animator* a : {&near, &far}) a->setBool("Slide", true);
+  step(40);
+  for (Animator* a : {&near, &far}) a->setBool("Slide", false);
+  int nearAt = -1, farAt = -1, moves = 0;
+  Quat arm = far.bone("Arm.L")->localRotation();
+  constexpr int kFrames = 120;
+  for (int i = 0; i < kFrames; ++i) {
+    step();
+    if (nearAt < 0 && !nearEvents.events.empty()) nearAt = i;
+    if (farAt < 0 && !farEvents.events.empty()) farAt = i;
+    if (far.bone("Arm.L")->localRotation() != arm) ++moves;
+    arm = far.bone("Arm.L")->localRotation();
+  }
+  ASSERT_GE(nearAt, 0);
+  ASSERT_GE(farAt, 0) << "the far one's landing event was lost";
+  EXPECT_GE(farAt, nearAt);
+  EXPECT_LT(farAt - nearAt, GetParam().interval);
+  EXPECT_EQ(nearEvents.events.size(), 1u);
+  EXPECT_EQ(farEvents.events.size(), 1u);
+  // (A frame or two of the landing holds the arm still.)
+  EXPECT_LE(moves, kFrames / GetParam().interval + 1);
+  EXPECT_GE(moves, kFrames / GetParam().interval - 4);
+  EXPECT_EQ(far.currentState(), near.currentState());
+  EXPECT_NEAR(far.normalizedTime(), near.normalizedTime(),
+              GetParam().interval / 60.0f / 1.5f + 1e-4f);  // Victory: a 1.5 s clip
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, LevelOfDetail,
+                         ::testing::Values(DetailCase{"Close", 0, 1}, DetailCase{"AtNear", 25, 1},
+                                           DetailCase{"PastNear", 30, 2},
+                                           DetailCase{"PastFar", 80, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A far animator coming close is posed on its next frame, by the time it sat out.
+TEST_F(Animation, AFarAnimatorComingCloseCatchesUpAtOnce) {
+  Animator& near = humanoid("Near");
+  Animator& far = humanoid("Far");
+  far.setViewDistance(100);
+  for (Animator* a : {&near, &far}) a->setBool("IdleStart", false);
+  step(37);  // not a multiple of four
+  far.setViewDistance(0);
+  step();
+  EXPECT_NEAR(far.normalizedTime(), near.normalizedTime(), 1e-4f);
+  EXPECT_LT(angleBetween(far.bone("Arm.L")->localRotation(), near.bone("Arm.L")->localRotation()),
+            0.01f);
+}
+
+// Bones are written through pointers kept while no node is destroyed; one destroyed since is
+// left alone (the sanitizers would see a write to it), the others still move.
+TEST_F(Animation, ABoneDestroyedSinceIsNoLongerPosed) {
+  Animator& a = humanoid();
+  a.setBool("IdleStart", false);
+  a.setFloat("NormalizedSpeed", 1);
+  step(10);
+  engine().destroy(*a.bone("Forearm.L"));
+  step(2);
+  EXPECT_EQ(a.bone("Forearm.L"), nullptr);
+  const Quat leg = a.bone("Leg.L")->localRotation();
+  step(7);
+  EXPECT_NE(a.bone("Leg.L")->localRotation(), leg);
+}
+
 TEST_F(Animation, SpeedBlendsIdleWalkAndRun) {
   Animator& a = humanoid();
   a.setBool("IdleStart", false);
