@@ -254,20 +254,23 @@ bool isHeightField(const MeshData& m) {
 std::vector<std::uint32_t> mergeRows(const MeshData& m, const std::vector<std::uint32_t>& indices, float depth) {
   // Positions snapped to 1/256 unit first, so that a row whose z came out of the transforms a
   // hair either side of a cell's border falls in one cell in every column (else: cracks).
-  auto keyOf = [&](std::uint32_t i) {
-    const Vec3& p = m.positions[i];
-    const long long z = std::llround(p.z * 256), cell = static_cast<long long>(std::llround(depth * 256));
-    return std::make_pair(std::llround(p.x * 256), z >= 0 ? z / cell : (z - cell + 1) / cell);
-  };
-  std::map<std::pair<long long, long long>, std::uint32_t> first;  // (column, cell) -> vertex
-  for (std::uint32_t i : indices) {
-    auto [it, fresh] = first.emplace(keyOf(i), i);
-    if (!fresh && m.positions[i].z < m.positions[it->second].z) it->second = i;
+  const long long cell = std::llround(depth * 256);
+  std::vector<std::uint64_t> keys(indices.size());
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    const Vec3& p = m.positions[indices[k]];
+    const long long z = std::llround(p.z * 256), row = z >= 0 ? z / cell : (z - cell + 1) / cell;
+    keys[k] = static_cast<std::uint64_t>(std::llround(p.x * 256)) << 32 ^ static_cast<std::uint32_t>(row);
   }
-  auto moved = [&](std::uint32_t i) { return first.at(keyOf(i)); };
+  std::unordered_map<std::uint64_t, std::uint32_t> first;  // (column, cell) -> vertex
+  first.reserve(indices.size() / 2);
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    auto [it, fresh] = first.emplace(keys[k], indices[k]);
+    if (!fresh && m.positions[indices[k]].z < m.positions[it->second].z) it->second = indices[k];
+  }
+  auto moved = [&](std::size_t k) { return first.find(keys[k])->second; };
   std::vector<std::uint32_t> out;
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-    const std::uint32_t a = moved(indices[t]), b = moved(indices[t + 1]), c = moved(indices[t + 2]);
+    const std::uint32_t a = moved(t), b = moved(t + 1), c = moved(t + 2);
     if (a == b || b == c || a == c) continue;
     const Vec3 n = glm::cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
     if (n.y <= 0.05f * glm::length(n)) continue;
@@ -310,12 +313,14 @@ void cutIntoSlabs(StaticGroup& g) {
     return area;
   };
   std::vector<std::vector<std::uint32_t>> previous(bySlab.size());
+  std::vector<double> whole(bySlab.size());
   for (int level = 0; level < g.levels; ++level) {
     std::size_t k = 0;
     for (auto& [slab, indices] : bySlab) {
       std::vector<std::uint32_t> drawn = level == 0 ? indices : mergeRows(m, previous[k], kSlabMergeDepth[level]);
-      if (level > 0 && std::abs(plan(drawn) - plan(indices)) > 1e-3 * std::abs(plan(indices)) + 1e-3) drawn = previous[k];
-      previous[k] = drawn;
+      if (level == 0 && g.levels > 1) whole[k] = plan(indices);
+      if (level > 0 && std::abs(plan(drawn) - whole[k]) > 1e-3 * std::abs(whole[k]) + 1e-3) drawn = previous[k];
+      if (level + 1 < g.levels) previous[k] = drawn;
       g.slabs[k].firstIndex[level] = static_cast<GLsizei>(m.indices.size());
       g.slabs[k].indexCount[level] = static_cast<GLsizei>(drawn.size());
       m.indices.insert(m.indices.end(), drawn.begin(), drawn.end());
