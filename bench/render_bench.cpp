@@ -16,13 +16,11 @@
 #include <string>
 
 #include "app/components.h"
-#include "platform/anim/animator.h"
+#include "bench/walkers.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/input.h"
 #include "platform/io/data_folder.h"
-#include "platform/nav/nav_agent.h"
-#include "platform/nav/navigation.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -149,24 +147,9 @@ void BM_StealthDrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_StealthDrawn)->Unit(benchmark::kMillisecond);
 
-// A walker's animation follows its agent, as a crowd person's does.
-class WalkerPace : public platform::Component {
- public:
-  platform::NavAgent* agent = nullptr;
-  platform::Animator* animator = nullptr;
-
- protected:
-  void onUpdate() override {
-    const float top = agent->speed();
-    animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(agent->velocity()) / top : 0.0f);
-  }
-};
-
 // Level 1 with N walkers and N / 10 officers among them in rows ahead of the waiting runner,
 // as in BM_StressFrame, walking for half a second.
-std::string placeWalkers(platform::Engine& engine, int walkers) {
-  constexpr int kAcross = 16;
-  constexpr float kSpacing = 1.5f, kFirstRow = 24.0f, kGoal = 330.0f;
+std::string loadWithWalkers(platform::Engine& engine, int walkers) {
   auto console = platform::Log::setSink([](platform::LogLevel level, std::string_view m) {
     if (level == platform::LogLevel::Error && !m.starts_with("SequenceStart: no runner"))
       std::fprintf(stderr, "[error] %.*s\n", static_cast<int>(m.size()), m.data());
@@ -177,33 +160,7 @@ std::string placeWalkers(platform::Engine& engine, int walkers) {
   else for (int i = 0; i < 2; ++i) engine.frame(kFrame);
   platform::Log::setSink(console);
   if (!error.empty()) return error;
-  auto& nav = engine.system<platform::NavigationSystem>();
-  nav.ensureBaked();
-  const int officers = walkers / 10;
-  int placedOfficers = 0;
-  for (int k = 0; k < walkers + officers; ++k) {
-    Vec3 spot(-0.5f * kSpacing * (kAcross - 1) + kSpacing * static_cast<float>(k % kAcross), 0,
-              kFirstRow + kSpacing * static_cast<float>(k / kAcross));
-    if (!nav.samplePosition(spot + Vec3(0, 1, 0), 4.0f, spot)) continue;
-    if (k % 11 == 10 && placedOfficers < officers) {
-      if (!engine.instantiate("prefabs/police.json", spot, platform::identity()))
-        return "prefabs/police.json did not load";
-      ++placedOfficers;
-      continue;
-    }
-    auto& walker = engine.createNode("Walker");
-    walker.setPosition(spot);
-    platform::SceneNode* look = engine.instantiate("prefabs/characters/humanoid.json", &walker);
-    if (!look) return "prefabs/characters/humanoid.json did not load";
-    auto& agent = walker.addComponent<platform::NavAgent>();
-    auto* animator = look->getComponent<platform::Animator>();
-    animator->setBool("IdleStart", false);
-    auto& pace = walker.addComponent<WalkerPace>();
-    pace.agent = &agent;
-    pace.animator = animator;
-    Vec3 goal;
-    if (nav.samplePosition(Vec3(spot.x, 1, kGoal), 6.0f, goal)) agent.setDestination(goal);
-  }
+  if (auto placed = bench::placeWalkers(engine, walkers); !placed.empty()) return placed;
   // The running view (behind the runner, looking along the track at them) rather than the
   // start's, which faces the runner with the walkers behind it.
   if (platform::Scene* level = engine.scenes().find("SCN_Level_1"))
@@ -222,7 +179,7 @@ void BM_StressDrawn(benchmark::State& state) {
   {
     std::string error;
     auto engine = drawingEngine(*window, error);
-    if (error.empty()) error = placeWalkers(*engine, walkers);
+    if (error.empty()) error = loadWithWalkers(*engine, walkers);
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
     } else {

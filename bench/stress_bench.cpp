@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/components.h"
+#include "bench/walkers.h"
 #include "game/main_character.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
@@ -30,27 +31,7 @@ namespace {
 using platform::Vec3;
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kAcross = 16;           // walkers abreast
-constexpr float kSpacing = 1.5f;      // [Units: wu] between neighbours
-constexpr float kFirstRow = 24.0f;    // [Units: wu] along z: out of the waiting runner's sight
-constexpr float kGoal = 330.0f;       // [Units: wu] along z: where the walkers head
 constexpr int kFramesPerLoad = 60 * 40;  // before the front rows near the goal
-
-// A walker's animation follows its agent, and its level of detail its distance from the main
-// character, as a crowd person's do.
-class WalkerPace : public platform::Component {
- public:
-  platform::NavAgent* agent = nullptr;
-  platform::Animator* animator = nullptr;
-
- protected:
-  void onUpdate() override {
-    const float top = agent->speed();
-    animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(agent->velocity()) / top : 0.0f);
-    if (game::MainCharacter* chara = game::MainCharacter::Instance())
-      animator->setViewDistance(glm::distance(node().position(), chara->Position()));
-  }
-};
 
 // Level 1 with N walkers and N / 10 officers among them, walking for half a second.
 struct StressScene {
@@ -74,40 +55,8 @@ struct StressScene {
     error = load();
     platform::Log::setSink(console);
     if (!error.empty()) return;
-    auto& nav = engine->system<platform::NavigationSystem>();
-    nav.ensureBaked();
-    const int officers = walkers / 10;
-    const int slots = walkers + officers;
-    int placedOfficers = 0;
-    for (int k = 0; k < slots; ++k) {
-      Vec3 spot(-0.5f * kSpacing * (kAcross - 1) + kSpacing * static_cast<float>(k % kAcross), 0,
-                kFirstRow + kSpacing * static_cast<float>(k / kAcross));
-      if (!nav.samplePosition(spot + Vec3(0, 1, 0), 4.0f, spot)) continue;
-      // Every eleventh place an officer, so they stand spread through the crowd.
-      if (k % 11 == 10 && placedOfficers < officers) {
-        if (!engine->instantiate("prefabs/police.json", spot, platform::identity())) {
-          error = "prefabs/police.json did not load";
-          return;
-        }
-        ++placedOfficers;
-        continue;
-      }
-      auto& walker = engine->createNode("Walker");
-      walker.setPosition(spot);
-      platform::SceneNode* look = engine->instantiate("prefabs/characters/humanoid.json", &walker);
-      if (!look) {
-        error = "prefabs/characters/humanoid.json did not load";
-        return;
-      }
-      auto& agent = walker.addComponent<platform::NavAgent>();
-      auto* animator = look->getComponent<platform::Animator>();
-      animator->setBool("IdleStart", false);
-      auto& pace = walker.addComponent<WalkerPace>();
-      pace.agent = &agent;
-      pace.animator = animator;
-      Vec3 goal;
-      if (nav.samplePosition(Vec3(spot.x, 1, kGoal), 6.0f, goal)) agent.setDestination(goal);
-    }
+    error = bench::placeWalkers(*engine, walkers);
+    if (!error.empty()) return;
     for (int i = 0; i < 30; ++i) engine->frame(kFrame);  // paths found, everyone walking
   }
 
