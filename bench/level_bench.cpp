@@ -4,6 +4,7 @@
 
 #include "app/autopilot.h"
 #include "app/components.h"
+#include "bench/game_engine.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
 #include "platform/core/random.h"
@@ -23,9 +24,7 @@ void BM_LevelRun(benchmark::State& state) {
     testing_support::TempFolder data;
     platform::DataFolder::setOverride(data.path());
     kit::Loader::levelOverride = 1;
-    auto engine = std::make_unique<platform::Engine>();
-    app::registerGameComponents(engine->registry());
-    (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+    auto engine = bench::gameEngine();
     platform::Input::setSource(std::make_shared<app::Autopilot>());
     platform::Random::initState(1);
     if (auto error = engine->scenes().loadNow("Game", platform::LoadMode::Single)) {
@@ -63,9 +62,7 @@ void BM_StealthFrame(benchmark::State& state) {
   int framesLeft = 0;
   auto reload = [&] {
     engine.reset();
-    engine = std::make_unique<platform::Engine>();
-    app::registerGameComponents(engine->registry());
-    (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+    engine = bench::gameEngine();
     platform::Input::setSource(nullptr);
     platform::Random::initState(1);
     if (auto error = engine->scenes().loadNow("Base", platform::LoadMode::Single)) return *error;
@@ -111,9 +108,7 @@ void BM_TrackTerrain(benchmark::State& state) {
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
   testing_support::TempFolder data;
   platform::DataFolder::setOverride(data.path());
-  auto engine = std::make_unique<platform::Engine>();
-  app::registerGameComponents(engine->registry());
-  (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+  auto engine = bench::gameEngine();
   platform::Input::setSource(nullptr);
   const std::string level = "SCN_Level_" + std::to_string(state.range(0));
   if (auto e = engine->scenes().loadNow(level, platform::LoadMode::Single)) {

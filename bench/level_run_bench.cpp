@@ -13,6 +13,7 @@
 #include "app/attempts.h"
 #include "app/autopilot.h"
 #include "app/components.h"
+#include "bench/game_engine.h"
 #include "kit/core/level_loading.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
@@ -41,9 +42,7 @@ void levelRun(benchmark::State& state, int level) {
     testing_support::TempFolder data;
     platform::DataFolder::setOverride(data.path());
     kit::Loader::levelOverride = level;
-    auto engine = std::make_unique<platform::Engine>();
-    app::registerGameComponents(engine->registry());
-    (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+    auto engine = bench::gameEngine();
     platform::Input::setSource(std::make_shared<app::Autopilot>());
     platform::Random::initState(1);
     std::ostringstream lines;

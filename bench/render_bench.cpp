@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/components.h"
+#include "bench/game_engine.h"
 #include "bench/walkers.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -91,9 +91,7 @@ BENCHMARK(BM_RenderFrame)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // An engine with the game's components and build list, drawing into `window`.
 std::unique_ptr<platform::Engine> drawingEngine(platform::Window& window, std::string& error) {
-  auto engine = std::make_unique<platform::Engine>();
-  app::registerGameComponents(engine->registry());
-  (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+  auto engine = bench::gameEngine();
   platform::Input::setSource(nullptr);
   platform::Input::setScreen(window.size(), window.dpi());
   platform::Random::initState(1);

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/components.h"
+#include "bench/game_engine.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "kit/core/level_loading.h"
@@ -100,9 +101,7 @@ void BM_LevelLoad(benchmark::State& state) {
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
   testing_support::TempFolder data;
   platform::DataFolder::setOverride(data.path());
-  auto engine = std::make_unique<platform::Engine>();
-  app::registerGameComponents(engine->registry());
-  (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+  auto engine = bench::gameEngine();
   platform::Input::setSource(nullptr);
   platform::Random::initState(1);
   constexpr float kFrame = 1.0f / 60.0f;

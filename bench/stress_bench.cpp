@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/components.h"
+#include "bench/game_engine.h"
 #include "bench/walkers.h"
 #include "game/main_character.h"
 #include "platform/anim/animator.h"
@@ -40,9 +40,7 @@ struct StressScene {
 
   explicit StressScene(int walkers) {
     platform::Log::setConsoleLevel(platform::LogLevel::Error);
-    engine = std::make_unique<platform::Engine>();
-    app::registerGameComponents(engine->registry());
-    (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");
+    engine = bench::gameEngine();
     platform::Input::setSource(nullptr);
     platform::Random::initState(1);
     // The level alone, without the game scene: nothing starts it, so the runner waits at the
