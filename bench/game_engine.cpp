@@ -12,4 +12,11 @@ std::unique_ptr<platform::Engine> gameEngine() {
   return engine;
 }
 
+std::string startStealthLoad(platform::Engine& engine) {
+  if (auto e = engine.scenes().loadNow("Base", platform::LoadMode::Single)) return *e;
+  if (auto e = engine.scenes().loadNow("Bench_Stealth", platform::LoadMode::Additive)) return *e;
+  for (int i = 0; i < 120; ++i) engine.frame(1.0f / 60.0f);
+  return {};
+}
+
 }  // namespace bench

@@ -65,10 +65,7 @@ void BM_StealthFrame(benchmark::State& state) {
     engine = bench::gameEngine();
     platform::Input::setSource(nullptr);
     platform::Random::initState(1);
-    if (auto error = engine->scenes().loadNow("Base", platform::LoadMode::Single)) return *error;
-    if (auto error = engine->scenes().loadNow("Bench_Stealth", platform::LoadMode::Additive))
-      return *error;
-    for (int i = 0; i < 120; ++i) engine->frame(frame);  // the start: crowds off, first chases
+    if (auto error = bench::startStealthLoad(*engine); !error.empty()) return error;
     framesLeft = 60 * 30;
     return std::string();
   };

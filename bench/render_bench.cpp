@@ -113,9 +113,7 @@ void BM_StealthDrawn(benchmark::State& state) {
     std::string error;
     engine = drawingEngine(*window, error);
     if (!error.empty()) return error;
-    if (auto e = engine->scenes().loadNow("Base", platform::LoadMode::Single)) return *e;
-    if (auto e = engine->scenes().loadNow("Bench_Stealth", platform::LoadMode::Additive)) return *e;
-    for (int i = 0; i < 120; ++i) engine->frame(kFrame);  // the start: crowds off, first chases
+    if (auto e = bench::startStealthLoad(*engine); !e.empty()) return e;
     framesLeft = 60 * 30;
     return std::string();
   };
