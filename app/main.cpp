@@ -1,11 +1,13 @@
 // Slip Away: a stealth-runner arcade game. Parses the command line, finds the assets (the
-// folder given with --assets, else the ones installed with the program) and runs the game.
+// folder given with --assets, else the ones installed with the program) and runs the game; in
+// a browser, hands the options to the browser's runner.
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/browser.h"
 #include "app/options.h"
 #include "app/session.h"
 
@@ -24,6 +26,11 @@ std::filesystem::path programPath(const char* argv0) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::parseOptions(args, std::cout, std::cerr);
+#if defined(__EMSCRIPTEN__)
+  // In a browser: the page's query string is the command line, and its files are packed.
+  if (!parsed.options) return app::endInBrowser(parsed.exitCode);
+  return app::runInBrowser(*parsed.options, std::cout, std::cerr);
+#endif
   if (!parsed.options) return parsed.exitCode;
   std::filesystem::path assets = parsed.options->assetsDir;
   if (assets.empty()) {

@@ -84,6 +84,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   CLI::App cli{"Slip Away: run, hide in the crowd, slip away from the police."};
   cli.name("slipaway");
   cli.add_flag("--headless", o.headless, "Run without a window (fixed 1/60 s frames)");
+  cli.add_flag("--fixed", o.fixedFrames,
+               "In a window (or a browser), step fixed 1/60 s frames as a headless run does");
   cli.add_flag("--autopilot", o.autopilot, "Let the autopilot steer (through the same touches)");
   cli.add_option("--autopilot-lapses", o.autopilotLapses,
                  "The autopilot lets go for this share of the attempts (0 to 1), to lose some")

@@ -24,6 +24,7 @@ constexpr std::size_t kMaxQuoted = 200;
 
 struct Options {
   bool headless = false;
+  bool fixedFrames = false;       // a window run steps 1/60 s frames, as a headless run does
   bool autopilot = false;         // the autopilot steers
   double autopilotLapses = 0;     // the share of attempts it lets go for (to lose some)
   bool mute = false;              // no sound

@@ -1,6 +1,6 @@
 // Slip Away. A whole run: the engine and the game's content, then the window loop (real time,
-// drawn, steered by touch or mouse) or the headless loop (fixed 1/60 s frames), with attempt
-// summaries and screenshots. A window run opens the window before any other slow work (the
+// drawn, steered by touch or mouse), the browser's frames (the same steps) or the headless loop
+// (fixed 1/60 s frames), with attempt summaries and screenshots. A window run opens the window before any other slow work (the
 // content checks, the sound device, the first scene, the level's first frame) and shows the
 // splash in it meanwhile.
 #include "app/session.h"
@@ -43,6 +43,11 @@
 namespace app {
 namespace {
 
+#if defined(__EMSCRIPTEN__)
+constexpr bool kInBrowser = true;
+#else
+constexpr bool kInBrowser = false;
+#endif
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 // In the data folder: the fingerprint of the content that last passed the start's check.
 constexpr const char* kContentStampFile = "ContentChecked.txt";
@@ -240,13 +245,98 @@ class StartScreen {
 
 }  // namespace
 
-int runSession(const Options& options, std::ostream& out, std::ostream& err,
-               const std::filesystem::path& assetsRoot, const SessionProbe& probe) {
+// ---- Session --------------------------------------------------------------------------------
+
+struct Session::State {
+  State(const Options& o, std::ostream& out, std::ostream& err, const std::filesystem::path& assets,
+        const SessionProbe& p)
+      : options(o), out(out), err(err), assetsRoot(assets), probe(p), replay(options.replay.get()) {}
+
+  const Options options;
+  std::ostream& out;
+  std::ostream& err;
+  std::filesystem::path assetsRoot;
+  const SessionProbe probe;
   const Clock::time_point started = Clock::now();
-  const platform::Replay* replay = options.replay.get();
+  const platform::Replay* replay;
+
+  // In the order they are made; they go in the reverse order.
+  std::optional<ScratchFolder> replayFolder;
+  platform::Replay recording;  // what a recording starts from, and its frames
+  std::optional<platform::Engine> engine;
+  bool headless = false;
+  bool autopilot = false;
+  std::string screenshotDir;
+  std::optional<StopRequests> stops;
+  std::unique_ptr<platform::Window> window;
+  platform::Renderer* renderer = nullptr;
+  std::optional<StartScreen> splash;
+  std::shared_ptr<platform::ReplayInput> replayInput;
+  std::size_t replayed = 0;
+  struct Sound {
+    bool on = false;
+    ~Sound() {
+      if (on) platform::Audio::close();
+    }
+  } sound;
+  std::optional<AttemptLog> attempts;
+  std::optional<Screenshots> shots;
+  // Said when the window run ends, for comparing frame rates.
+  struct Rate {
+    std::optional<Clock::time_point> begin;
+    long frames = 0;
+    ~Rate() {
+      if (!begin) return;
+      const double s = secondsSince(*begin);
+      char line[96];
+      std::snprintf(line, sizeof line, "window: %ld frames in %.1f s (%.1f a second)", frames, s,
+                    s > 0 ? frames / s : 0.0);
+      platform::Log::info(line);
+    }
+  } rate;
+
+  Stage stage = Stage::Prepare;
+  std::optional<int> exitCode;  // set once the run is over
+  Clock::time_point last;       // the window loop's clock
+  long headlessFrames = 0;      // a headless run's length
+  long frames = 0;              // headless frames run
+
+  bool windowed() const { return !headless; }
+  bool end(int code) {
+    exitCode = code;
+    return false;
+  }
+  // False (the run is over) when the window was closed during the start.
+  bool showSplash() {
+    if (splash && splash->show()) return true;
+    if (!splash) return true;
+    return end(0);
+  }
+  bool failed() {
+    if (!engine->fatalError()) return false;
+    err << "slipaway: " << *engine->fatalError() << "\n";
+    exitCode = 2;
+    return true;
+  }
+  bool replayOver() const { return replay && replayed >= replay->frames.size(); }
+
+  bool prepare();
+  bool openWindow();
+  bool loadContent();
+  bool setUpInput();
+  bool startSound();
+  bool loadFirstScene();
+  bool windowFrame();
+  bool headlessFrame();
+  void runFrame(float dt, bool paused, bool resumed);
+  void systemPause(bool paused);
+};
+
+// The data folder (a replay's own, or --data-dir's), the replay's save laid out in it, what a
+// recording starts from, and the engine with the game's components.
+bool Session::State::prepare() {
   // A replay starts from the save it recorded, in a folder of its own unless one is named, so
   // that playing it back never touches a player's progress.
-  std::optional<ScratchFolder> replayFolder;
   if (replay && options.dataDir.empty()) replayFolder.emplace();
   if (replayFolder) platform::DataFolder::setOverride(replayFolder->path);
   else if (!options.dataDir.empty()) platform::DataFolder::setOverride(options.dataDir);
@@ -254,25 +344,23 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
   if (replay && replay->save) {
     if (auto status = platform::writeFileAtomic(kit::SaveManager::SavePath(), *replay->save); !status.ok()) {
       err << "slipaway: cannot lay out the replay's save: " << status.error << "\n";
-      return 2;
+      return end(2);
     }
   }
   kit::Loader::levelOverride = replay ? replay->level : options.level;
   kit::UIManagerBase::forcedScreenType = options.screen;
   // What a recording starts from: the save file as it is before the game reads it.
-  platform::Replay recording;
   if (!options.recordFile.empty()) {
     recording.level = options.level;
     const platform::ReadResult save = platform::readFile(kit::SaveManager::SavePath(), platform::Replay::kMaxSaveBytes);
     if (save.ok() && save.bytes.size() <= platform::Replay::kMaxSaveBytes) recording.save = save.bytes;
   }
+  engine.emplace(assetsRoot);
+  registerGameComponents(engine->registry());
 
-  platform::Engine engine(assetsRoot);
-  registerGameComponents(engine.registry());
-
-  bool headless = options.headless;
-  std::string screenshotDir = options.screenshotDir;
-  bool autopilot = options.autopilot;
+  headless = options.headless;
+  screenshotDir = options.screenshotDir;
+  autopilot = options.autopilot;
   if (!headless && !probe.offscreenWindow && !platform::Window::displayAvailable()) {
     headless = true;
     autopilot = true;
@@ -280,173 +368,221 @@ int runSession(const Options& options, std::ostream& out, std::ostream& err,
     out << "slipaway: no display here; the autopilot plays headless, screenshots in "
         << screenshotDir << "\n";
   }
-  const bool windowed = !headless;
   // Asked to stop (SIGTERM, SIGINT), a headless run ends as the app quits, its save written. (A
   // window's stop requests come as its quit event.)
-  std::optional<StopRequests> stops;
-  if (!windowed) stops.emplace();
-  const bool drawing = windowed || !screenshotDir.empty();
+  if (!windowed()) stops.emplace();
+  return true;
+}
 
-  // A headless run draws only for screenshots, into an offscreen window; otherwise nothing.
-  std::unique_ptr<platform::Window> window;
-  platform::Renderer* renderer = nullptr;
-  if (drawing) {
+// A headless run draws only for screenshots, into an offscreen window; otherwise nothing. A
+// window run shows the splash from here on.
+bool Session::State::openWindow() {
+  if (windowed() || !screenshotDir.empty()) {
     window = std::make_unique<platform::Window>();
     platform::WindowOptions wo;
-    wo.offscreen = !windowed || probe.offscreenWindow;
+    wo.offscreen = !windowed() || probe.offscreenWindow;
     // The instant between the window appearing and the splash landing in it shows the sky too.
-    if (auto sky = engine.system<platform::Materials>().find("Sky"))
+    if (auto sky = engine->system<platform::Materials>().find("Sky"))
       wo.background = sky->color("_Color1");
     if (auto error = window->open(wo)) {
-      err << "slipaway: cannot open " << (windowed ? "a window" : "an offscreen surface") << ": "
+      err << "slipaway: cannot open " << (windowed() ? "a window" : "an offscreen surface") << ": "
           << *error << "\n";
-      if (windowed) return 1;
+      if (windowed()) return end(1);
       window.reset();
     } else {
-      renderer = &engine.system<platform::Renderer>();
-      renderer->setProgramCache(platform::DataFolder::path() / "cache" / "gl_programs.bin");
+      renderer = &engine->system<platform::Renderer>();
+      // WebGL has no program binaries to keep.
+      if (!kInBrowser) renderer->setProgramCache(platform::DataFolder::path() / "cache" / "gl_programs.bin");
       if (auto error = renderer->attach(window.get())) {
         err << "slipaway: cannot draw: " << *error << "\n";
-        return 1;
+        return end(1);
       }
     }
   }
-  StartScreen splash(windowed ? window.get() : nullptr, renderer, "Slip Away", probe, started);
-  if (!splash.show()) return 0;
+  // A browser tab runs no frames while it is hidden: the game hears of it at once.
+  if (kInBrowser && windowed() && window) window->setSystemPauseHandler([this](bool paused) { systemPause(paused); });
+  splash.emplace(windowed() ? window.get() : nullptr, renderer, "Slip Away", probe, started);
+  return showSplash();
+}
 
-  if (!prepareContent(engine, err)) return 2;
+// The build list and its scenes checked; --scene must name one of them.
+bool Session::State::loadContent() {
+  if (!prepareContent(*engine, err)) return end(2);
   // --scene opens a scene of the build list (a showcase) in the game scene's place.
-  const std::vector<std::string>& scenes = engine.scenes().buildList();
+  const std::vector<std::string>& scenes = engine->scenes().buildList();
   if (!options.scene.empty() && std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
     err << "slipaway: --scene: the build list has no scene " << clipped(options.scene) << "; it has";
     for (const std::string& name : scenes) err << " " << name;
     err << "\n";
-    return 2;
+    return end(2);
   }
-  if (!splash.show()) return 0;
+  return showSplash();
+}
+
+// Who steers (the window's finger, the autopilot, a replay; a recording notes it), and the seed.
+bool Session::State::setUpInput() {
   // The autopilot's touches (or the replay's) replace the window's (or nobody's) for the run.
   // A headless run's offscreen surface (for screenshots) has no finger: nobody taps it.
-  std::shared_ptr<platform::InputSource> source = windowed && window ? window->input() : nullptr;
+  std::shared_ptr<platform::InputSource> source = windowed() && window ? window->input() : nullptr;
   // The showcase pilot taps the showcase scenes and hands every other frame to the autopilot.
   if (autopilot) {
     auto pilot = std::make_shared<Autopilot>();
     pilot->lapseShare = static_cast<float>(options.autopilotLapses);
     source = std::make_shared<ShowcasePilot>(pilot);
   }
-  std::shared_ptr<platform::ReplayInput> replayInput;
   if (replay) source = replayInput = std::make_shared<platform::ReplayInput>(*replay);
   if (!options.recordFile.empty()) source = std::make_shared<platform::RecordingInput>(source, recording);
   platform::Input::setSource(source);
   if (replay) platform::Input::setScreen(replay->screen, replay->dpi);
   const std::int64_t seed =
-      replay ? replay->seed : options.seed.value_or(windowed ? static_cast<int>(std::time(nullptr)) : 1);
+      replay ? replay->seed : options.seed.value_or(windowed() ? static_cast<int>(std::time(nullptr)) : 1);
   platform::Random::initState(static_cast<std::uint32_t>(seed));
   recording.seed = seed;
   recording.screen = platform::Input::screenSize();
   recording.dpi = platform::Input::dpi();
-  // Each frame as the loops run it: its time step from the replay or the clock, noted for a
-  // recording, with the app's pause and resume.
-  std::size_t replayed = 0;
-  auto runFrame = [&](float dt, bool paused, bool resumed) {
-    if (replay) {
-      const platform::ReplayFrame& f = replay->frames[replayed++];
-      dt = f.deltaTime, paused = f.appPaused, resumed = f.appResumed;
-      platform::Input::setScreen(replay->screen, replay->dpi);
-    }
-    if (!options.recordFile.empty()) recording.frames.push_back({dt, {}, paused, resumed});
-    if (paused) engine.appPause(true);
-    if (resumed) engine.appPause(false);
-    engine.frame(dt);  // the engine clamps long frames
-  };
-  auto replayOver = [&] { return replay && replayed >= replay->frames.size(); };
+  return true;
+}
 
-  // Sound where there is a device and a player to hear it; a headless run stays silent. A
-  // missing device never stops the game.
-  struct Sound {
-    bool on;
-    ~Sound() {
-      if (on) platform::Audio::close();
-    }
-  } sound{windowed && !options.mute};
+// Sound where there is a device and a player to hear it; a headless run stays silent. A
+// missing device never stops the game.
+bool Session::State::startSound() {
+  sound.on = windowed() && !options.mute;
   if (sound.on) {
     if (auto error = platform::Audio::open()) err << "slipaway: playing without sound: " << *error << "\n";
   }
   platform::Audio::setMuted(!sound.on);
-  if (!splash.show()) return 0;
+  return showSplash();
+}
 
-  AttemptLog attempts(engine, out);
-  Screenshots shots(renderer && !screenshotDir.empty() ? renderer : nullptr, screenshotDir);
-  // The level's first frame is the slowest of the start (its meshes, pictures and shaders meet
-  // the GPU for the first time); the splash stays on screen until it is presented.
+// The game scene (or the showcase). The level's first frame is the slowest of the start (its
+// meshes, pictures and shaders meet the GPU for the first time); the splash stays on screen
+// until it is presented.
+bool Session::State::loadFirstScene() {
+  attempts.emplace(*engine, out);
+  shots.emplace(renderer && !screenshotDir.empty() ? renderer : nullptr, screenshotDir);
   if (probe.firstSceneLoading) probe.firstSceneLoading();
-  if (auto error = engine.scenes().loadNow(options.scene.empty() ? scenes.front() : options.scene,
-                                           platform::LoadMode::Single)) {
+  const std::vector<std::string>& scenes = engine->scenes().buildList();
+  if (auto error = engine->scenes().loadNow(options.scene.empty() ? scenes.front() : options.scene,
+                                            platform::LoadMode::Single)) {
     err << "slipaway: " << *error << "\n";
-    return 2;
+    return end(2);
   }
+  last = Clock::now();
+  const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
+  headlessFrames = replay && !options.seconds ? static_cast<long>(replay->frames.size())
+                                              : static_cast<long>(seconds / kHeadlessFrame + 0.5);
+  return true;
+}
 
-  auto failed = [&] {
-    if (!engine.fatalError()) return false;
-    err << "slipaway: " << *engine.fatalError() << "\n";
-    return true;
+// Each frame as the loops run it: its time step from the replay or the clock, noted for a
+// recording, with the app's pause and resume.
+void Session::State::runFrame(float dt, bool paused, bool resumed) {
+  if (replay) {
+    const platform::ReplayFrame& f = replay->frames[replayed++];
+    dt = f.deltaTime, paused = f.appPaused, resumed = f.appResumed;
+    platform::Input::setScreen(replay->screen, replay->dpi);
+  }
+  if (!options.recordFile.empty()) recording.frames.push_back({dt, {}, paused, resumed});
+  if (paused) engine->appPause(true);
+  if (resumed) engine->appPause(false);
+  engine->frame(dt);  // the engine clamps long frames
+}
+
+// One frame of a window run: real time (or fixed steps with --fixed), drawn and presented.
+bool Session::State::windowFrame() {
+  if (!rate.begin) rate.begin = Clock::now();
+  ++rate.frames;
+  const platform::WindowEvents events = window->pumpEvents();
+  if (events.quit || replayOver()) return false;
+  const auto now = Clock::now();
+  const float dt = options.fixedFrames ? kHeadlessFrame : std::chrono::duration<float>(now - last).count();
+  last = now;
+  runFrame(dt, events.paused, events.resumed);
+  if (failed()) return false;
+  attempts->poll();
+  shots->afterFrame();
+  splash->present();
+  if (options.seconds && platform::Time::time() >= *options.seconds) return false;
+  // A frame-rate cap, to see the game play the same on a slower phone. (The browser paces its
+  // own frames.)
+  if (options.maxFps && !kInBrowser)
+    std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / *options.maxFps));
+  return true;
+}
+
+// One frame of a headless run: fixed time, drawn only for screenshots.
+bool Session::State::headlessFrame() {
+  if (frames >= headlessFrames || replayOver() || stops->requested()) return false;
+  ++frames;
+  if (window) window->pumpEvents();
+  runFrame(kHeadlessFrame, false, false);
+  if (failed()) return false;
+  attempts->poll();
+  shots->afterFrame();
+  return true;
+}
+
+Session::Session(const Options& options, std::ostream& out, std::ostream& err,
+                 const std::filesystem::path& assetsRoot, const SessionProbe& probe)
+    : state_(std::make_unique<State>(options, out, err, assetsRoot, probe)) {}
+
+Session::~Session() = default;
+
+Session::Stage Session::stage() const { return state_->stage; }
+
+bool Session::step() {
+  State& s = *state_;
+  if (s.exitCode) return false;
+  auto next = [&](bool ok, Stage then) {
+    if (ok) s.stage = then;
+    return ok;
   };
-
-  if (windowed) {
-    auto last = Clock::now();
-    const auto begin = last;
-    long frames = 0;
-    struct Rate {  // said when the window run ends, for comparing frame rates
-      const Clock::time_point& begin;
-      const long& frames;
-      ~Rate() {
-        const double s = std::chrono::duration<double>(Clock::now() - begin).count();
-        char line[96];
-        std::snprintf(line, sizeof line, "window: %ld frames in %.1f s (%.1f a second)", frames, s,
-                      s > 0 ? frames / s : 0.0);
-        platform::Log::info(line);
-      }
-    } rate{begin, frames};
-    while (true) {
-      ++frames;
-      platform::WindowEvents events = window->pumpEvents();
-      if (events.quit || replayOver()) break;
-      const auto now = Clock::now();
-      const float dt = std::chrono::duration<float>(now - last).count();
-      last = now;
-      runFrame(dt, events.paused, events.resumed);
-      if (failed()) return 2;
-      attempts.poll();
-      shots.afterFrame();
-      splash.present();
-      if (options.seconds && platform::Time::time() >= *options.seconds) break;
-      // A frame-rate cap, to see the game play the same on a slower phone.
-      if (options.maxFps)
-        std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / *options.maxFps));
-    }
-  } else {
-    const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
-    const long frames = replay && !options.seconds ? static_cast<long>(replay->frames.size())
-                                                  : static_cast<long>(seconds / kHeadlessFrame + 0.5);
-    for (long frame = 0; frame < frames && !replayOver() && !stops->requested(); ++frame) {
-      if (window) window->pumpEvents();
-      runFrame(kHeadlessFrame, false, false);
-      if (failed()) return 2;
-      attempts.poll();
-      shots.afterFrame();
-    }
+  switch (s.stage) {
+    case Stage::Prepare: return next(s.prepare(), Stage::Window);
+    case Stage::Window: return next(s.openWindow(), Stage::Content);
+    case Stage::Content: return next(s.loadContent() && s.setUpInput(), Stage::Sound);
+    case Stage::Sound: return next(s.startSound(), Stage::FirstScene);
+    case Stage::FirstScene: return next(s.loadFirstScene(), Stage::Running);
+    case Stage::Running: return s.windowed() ? s.windowFrame() : s.headlessFrame();
   }
-  engine.appQuit();
-  attempts.finish();
-  if (renderer) renderer->attach(nullptr);
-  if (!options.recordFile.empty()) {
-    const std::string text = platform::writeReplay(recording);
+  return false;
+}
+
+int Session::finish() {
+  State& s = *state_;
+  if (s.exitCode) return *s.exitCode;
+  if (s.stage != Stage::Running) return *(s.exitCode = 0);
+  s.exitCode = 0;
+  s.engine->appQuit();
+  s.attempts->finish();
+  if (s.renderer) s.renderer->attach(nullptr);
+  if (!s.options.recordFile.empty()) {
+    const std::string text = platform::writeReplay(s.recording);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (auto status = platform::writeFileAtomic(options.recordFile, {bytes, text.size()}); !status.ok()) {
-      err << "slipaway: the run was not recorded: " << status.error << "\n";
-      return 1;
+    if (auto status = platform::writeFileAtomic(s.options.recordFile, {bytes, text.size()}); !status.ok()) {
+      s.err << "slipaway: the run was not recorded: " << status.error << "\n";
+      return *(s.exitCode = 1);
     }
   }
   return 0;
+}
+
+void Session::appPaused(bool paused) { state_->systemPause(paused); }
+
+void Session::State::systemPause(bool paused) {
+  if (stage != Stage::Running || exitCode) return;
+  if (window) window->cancelTouches();
+  engine->appPause(paused);
+  // The time away is not a frame: the clock starts again where the game was left.
+  if (!paused) last = Clock::now();
+}
+
+int runSession(const Options& options, std::ostream& out, std::ostream& err,
+               const std::filesystem::path& assetsRoot, const SessionProbe& probe) {
+  Session session(options, out, err, assetsRoot, probe);
+  while (session.step()) {
+  }
+  return session.finish();
 }
 
 }  // namespace app

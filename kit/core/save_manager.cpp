@@ -7,13 +7,13 @@
 #include "kit/core/save_manager.h"
 
 #include <array>
-#include <bit>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/numbers.h"
 #include "platform/io/data_folder.h"
 #include "platform/io/files.h"
 
@@ -58,19 +58,19 @@ constexpr std::array<Member, kMemberCount> kMembers = {{
 using MemberBits = std::array<std::uint32_t, kMemberCount>;
 
 MemberBits toBits(const GameData& data) {
-  return {std::bit_cast<std::uint32_t>(data.level), std::bit_cast<std::uint32_t>(data.keyCount),
-          std::bit_cast<std::uint32_t>(data.currencyCount),
-          std::bit_cast<std::uint32_t>(data.currentRewardLoadingPercent),
-          std::bit_cast<std::uint32_t>(data.bestDistanceTravelled)};
+  return {platform::bitCast<std::uint32_t>(data.level), platform::bitCast<std::uint32_t>(data.keyCount),
+          platform::bitCast<std::uint32_t>(data.currencyCount),
+          platform::bitCast<std::uint32_t>(data.currentRewardLoadingPercent),
+          platform::bitCast<std::uint32_t>(data.bestDistanceTravelled)};
 }
 
 GameData fromBits(const MemberBits& bits) {
   GameData data;
-  data.level = std::bit_cast<std::int32_t>(bits[0]);
-  data.keyCount = std::bit_cast<std::int32_t>(bits[1]);
-  data.currencyCount = std::bit_cast<std::int32_t>(bits[2]);
-  data.currentRewardLoadingPercent = std::bit_cast<float>(bits[3]);
-  data.bestDistanceTravelled = std::bit_cast<float>(bits[4]);
+  data.level = platform::bitCast<std::int32_t>(bits[0]);
+  data.keyCount = platform::bitCast<std::int32_t>(bits[1]);
+  data.currencyCount = platform::bitCast<std::int32_t>(bits[2]);
+  data.currentRewardLoadingPercent = platform::bitCast<float>(bits[3]);
+  data.bestDistanceTravelled = platform::bitCast<float>(bits[4]);
   return data;
 }
 
@@ -80,7 +80,7 @@ class Writer {
   void u32(std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) byte(static_cast<std::uint8_t>(value >> shift));
   }
-  void i32(std::int32_t value) { u32(std::bit_cast<std::uint32_t>(value)); }
+  void i32(std::int32_t value) { u32(platform::bitCast<std::uint32_t>(value)); }
   // Length-prefixed string; the length in 7-bit groups, low group first.
   void string(std::string_view text) {
     std::size_t length = text.size();
@@ -193,7 +193,7 @@ class Reader {
     const std::size_t at = offset_;
     std::uint32_t bits = 0;
     if (!u32(bits, field)) return false;
-    const auto value = std::bit_cast<std::int32_t>(bits);
+    const auto value = platform::bitCast<std::int32_t>(bits);
     if (value != expected) {
       return fail(std::string(field) + " at offset " + std::to_string(at) + " is " +
                   std::to_string(value) + ", expected " + std::to_string(expected));

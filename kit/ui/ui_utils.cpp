@@ -2,11 +2,11 @@
 #include "kit/ui/ui_utils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 
 #include "kit/ui/screen.h"
+#include "platform/core/numbers.h"
 #include "platform/core/time.h"
 #include "platform/scene/scene_node.h"
 #include "platform/tween/tween.h"
@@ -172,10 +172,8 @@ UIUtils::Routine UIUtils::ChangeTextValueOverTimeWithBump(
 }
 
 std::string MultiplierText(float multiplier) {
-  char digits[64];
-  const auto result = std::to_chars(digits, digits + sizeof digits, multiplier);
   std::string text("x");
-  text.append(digits, result.ptr);
+  text += platform::shortestText(multiplier);
   return text;
 }
 

@@ -16,10 +16,11 @@
 #include "platform/input/replay.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/core/numbers.h"
 
 namespace platform {
 namespace {
@@ -68,12 +69,14 @@ class Words {
 
 template <class T>
 bool number(std::string_view word, T& out) {
-  if (word.empty()) return false;
-  const char* end = word.data() + word.size();
-  auto [ptr, ec] = std::from_chars(word.data(), end, out);
-  if (ec != std::errc() || ptr != end) return false;
-  if constexpr (std::is_floating_point_v<T>) return std::isfinite(out);
-  return true;
+  if constexpr (std::is_same_v<T, float>) {
+    return platform::parseFloat(word, out);
+  } else {
+    if (word.empty()) return false;
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  }
 }
 
 struct Reader {
@@ -166,8 +169,8 @@ std::string writeReplay(const Replay& r) {
   Vec2 pointer{0};  // a frame without "p" keeps the pointer where the frame before left it
   // Compared bit for bit: -0 equals 0 as a number, yet it must read back as -0.
   auto moved = [](Vec2 a, Vec2 b) {
-    return std::bit_cast<std::uint32_t>(a.x) != std::bit_cast<std::uint32_t>(b.x) ||
-           std::bit_cast<std::uint32_t>(a.y) != std::bit_cast<std::uint32_t>(b.y);
+    return platform::bitCast<std::uint32_t>(a.x) != platform::bitCast<std::uint32_t>(b.x) ||
+           platform::bitCast<std::uint32_t>(a.y) != platform::bitCast<std::uint32_t>(b.y);
   };
   for (const ReplayFrame& f : r.frames) {
     out += 'f';

@@ -1,10 +1,14 @@
-// Slip Away. Whole-file I/O on POSIX file descriptors (desktop Linux and phones alike).
+// Slip Away. Whole-file I/O on POSIX file descriptors (desktop Linux, phones and the browser's
+// in-memory files alike).
 #include "platform/io/files.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +69,15 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In a browser the files live in memory, and the page keeps its folders in the browser's
+// storage (IndexedDB): it writes them out after each change, in one transaction, so the stored
+// copy, too, holds the old file or the new one whole.
+EM_JS(void, persistFolders, (), {
+  if (Module["slipawayPersist"]) Module["slipawayPersist"]();
+});
+void syncFolder(const std::filesystem::path&) { persistFolders(); }
+#else
 // Makes a rename inside `folder` durable. Best effort: the rename itself has already
 // happened, so a failure here is not reported as a failed write.
 void syncFolder(const std::filesystem::path& folder) {
@@ -74,6 +87,7 @@ void syncFolder(const std::filesystem::path& folder) {
   ::fsync(fd);
   ::close(fd);
 }
+#endif
 
 // Opens `path` without waiting (a named pipe with no writer would block a plain open) and
 // checks that it is a regular file. Returns the descriptor, or -1 with `error` set.

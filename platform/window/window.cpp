@@ -2,6 +2,9 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,6 +80,24 @@ void rumble(SDL_GameController* pad, HapticType type) {
   };
   const Pulse& p = pulses[static_cast<int>(type)];
   SDL_GameControllerRumble(pad, p.low, p.high, p.ms);
+}
+
+#if defined(__EMSCRIPTEN__)
+// A phone's browser has no rumble motors to drive, but it may vibrate: each pattern as
+// vibrate()'s on and off times in milliseconds.
+EM_JS(void, vibrate, (int type), {
+  const patterns = [[12], [25], [20, 60, 30], [60, 40, 120]];
+  if (navigator.vibrate) navigator.vibrate(patterns[type] || [20]);
+});
+#endif
+
+// SDL's event watch: the system hiding or showing the window, told to the handler at once.
+int watchSystemPause(void* handler, SDL_Event* e) {
+  if (e->type != SDL_WINDOWEVENT) return 0;
+  const bool hidden = e->window.event == SDL_WINDOWEVENT_HIDDEN;
+  if (hidden || e->window.event == SDL_WINDOWEVENT_SHOWN)
+    (*static_cast<std::function<void(bool)>*>(handler))(hidden);
+  return 0;
 }
 
 }  // namespace
@@ -198,6 +219,9 @@ Window::~Window() { close(); }
 std::shared_ptr<InputSource> Window::input() const { return input_; }
 
 bool Window::displayAvailable() {
+#if defined(__EMSCRIPTEN__)
+  return true;  // the page's canvas
+#endif
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wl && *wl);
@@ -282,6 +306,9 @@ std::optional<std::string> Window::open(const WindowOptions& options) {
     else
       SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
+#if defined(__EMSCRIPTEN__)
+  if (options.rumble && !rumble_) Haptics::setDevicePlayer([](HapticType t) { vibrate(static_cast<int>(t)); });
+#endif
 
   updateScreen();
   Input::setSource(input_);
@@ -291,6 +318,10 @@ std::optional<std::string> Window::open(const WindowOptions& options) {
 }
 
 void Window::close() {
+  setSystemPauseHandler({});
+#if defined(__EMSCRIPTEN__)
+  if (window_ && options_.rumble && !rumble_) Haptics::setDevicePlayer({});
+#endif
   if (rumble_) {
     Haptics::setDevicePlayer({});
     SDL_GameControllerClose(static_cast<SDL_GameController*>(rumble_));
@@ -307,6 +338,14 @@ void Window::close() {
   sdlStarted_ = false;
   drawableW_ = drawableH_ = 0;
   presents_ = 0;
+}
+
+void Window::cancelTouches() { input_->cancelAll(); }
+
+void Window::setSystemPauseHandler(std::function<void(bool paused)> handler) {
+  if (systemPause_) SDL_DelEventWatch(watchSystemPause, &systemPause_);
+  systemPause_ = std::move(handler);
+  if (systemPause_) SDL_AddEventWatch(watchSystemPause, &systemPause_);
 }
 
 void Window::updateScreen() {
@@ -347,10 +386,16 @@ WindowEvents Window::pumpEvents(bool forwardInput) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: out.quit = true; break;
+          // With a system pause handler, hiding and showing went to it as they happened (and
+          // a focus lost without the window being hidden is no pause).
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: pause(true); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            if (!systemPause_) pause(true);
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: pause(false); break;
+          case SDL_WINDOWEVENT_RESTORED:
+            if (!systemPause_) pause(false);
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED: out.resized = true; break;
           default: break;
         }

@@ -3,6 +3,7 @@
 // The app opens one window; the renderer (platform/render) draws into its context.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,12 @@ class Window {
   void present();
   int presentCount() const { return presents_; }  // presents since open()
   void makeCurrent();
+  // Every finger (and the held mouse button) is let go of, as when the app leaves the foreground.
+  void cancelTouches();
+  // Called the moment the system hides the window or shows it again (a browser tab switched away
+  // and back: it runs no frames meanwhile, so the app hears of it outside its frames). While a
+  // handler is set, hiding is no longer also reported by pumpEvents() as `paused`.
+  void setSystemPauseHandler(std::function<void(bool paused)> handler);
 
   int width() const;   // [Units: px] drawable width
   int height() const;  // [Units: px] drawable height
@@ -95,6 +102,7 @@ class Window {
   int presents_ = 0;
   bool paused_ = false;
   bool sdlStarted_ = false;
+  std::function<void(bool)> systemPause_;
 };
 
 }  // namespace platform
