@@ -17,9 +17,40 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $("canvas");
 
-  function showProgress(done, total, text) {
-    if (total > 0) $("fill").style.width = Math.min(100, (100 * done) / total).toFixed(1) + "%";
-    if (text) $("status").textContent = text;
+  // The loading bar covers both big files: the packed assets and the program's code.
+  const loaded = { data: [0, 0], wasm: [0, 0] };
+  function showProgress() {
+    const got = loaded.data[0] + loaded.wasm[0];
+    const total = loaded.data[1] + loaded.wasm[1];
+    if (total <= 0) return;
+    const share = Math.min(1, got / total);
+    $("fill").style.width = (100 * share).toFixed(1) + "%";
+    $("status").textContent = share < 1 ? "Loading… " + Math.floor(100 * share) + "%" : "Starting…";
+  }
+
+  // The program's code, counted as it arrives and compiled while it does.
+  async function loadCode(imports) {
+    const response = await fetch("slipaway.wasm");
+    if (!response.ok) throw new Error("slipaway.wasm: " + response.status + " " + response.statusText);
+    loaded.wasm[1] = +response.headers.get("Content-Length") || 6e6;
+    const reader = response.body.getReader();
+    const counted = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          loaded.wasm[0] = loaded.wasm[1];
+          showProgress();
+          controller.close();
+          return;
+        }
+        loaded.wasm[0] = Math.min(loaded.wasm[1], loaded.wasm[0] + value.length);
+        showProgress();
+        controller.enqueue(value);
+      },
+    });
+    const code = new Response(counted, { headers: { "Content-Type": "application/wasm" } });
+    if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(code, imports);
+    return WebAssembly.instantiate(await code.arrayBuffer(), imports);
   }
 
   page.failed = function (message) {
@@ -94,8 +125,11 @@
         page.failed(said.join("\n") || "The game stopped (exit code " + code + ").");
       }
     },
-    onRuntimeInitialized() {
-      showProgress(1, 1, "Starting…");
+    instantiateWasm(imports, ready) {
+      loadCode(imports)
+        .then(({ instance, module }) => ready(instance, module))
+        .catch((e) => page.failed("The game\u2019s code could not be loaded: " + (e && e.message || e)));
+      return {};
     },
     postRun: [
       () => {
@@ -103,10 +137,13 @@
         if (page.ended === null || page.ended === 0) $("loading").style.display = "none";
       },
     ],
-    // "Downloading data... (123/456)", then "" when everything is in.
+    // "Downloading data... (123/456)" while the packed assets arrive.
     setStatus(text) {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
-      if (m) showProgress(+m[1], +m[2], "Loading… " + Math.round((100 * m[1]) / m[2]) + "%");
+      if (m) {
+        loaded.data = [+m[1], +m[2]];
+        showProgress();
+      }
     },
     onAbort(what) {
       page.failed("The game stopped: " + what);

@@ -19,6 +19,9 @@ namespace platform {
 // Turns SDL's touch, mouse and key events into the engine's input frames. Events are queued by
 // the pump and replayed into the touch tracker at the engine's next poll, stamped with the
 // engine's real clock, so a touch's delta time counts whole frames as the game sees them.
+// A finger begins or ends at most once a frame: a tap shorter than a frame (its press and its
+// release in one poll, as a slow frame or a quick finger gives) is pressed in that frame and
+// released in the next, so the game sees both.
 class SdlInputSource : public InputSource {
  public:
   void handle(const SDL_Event& e, Vec2 drawable, Vec2 points);
@@ -31,16 +34,15 @@ class SdlInputSource : public InputSource {
     Kind kind;
     int id;
     Vec2 position;
+    long long key = 0;  // the finger (or the mouse) whose touch id an Up or a Cancel frees
   };
   static constexpr long long kMouseKey = -0x4D4F555345;  // no SDL finger id is negative like this
 
   int idFor(long long key, bool create);
-  void release(long long key) { released_.push_back(key); }
 
-  std::vector<Raw> raws_;
+  std::vector<Raw> raws_;  // waiting for the next poll, in order
   std::vector<Key> keys_;
   std::vector<std::pair<long long, int>> slots_;  // live finger (or the mouse) -> touch id
-  std::vector<long long> released_;
   TouchTracker tracker_;
   Vec2 hover_{0};
   bool hoverKnown_ = false;
@@ -137,10 +139,7 @@ void SdlInputSource::handle(const SDL_Event& e, Vec2 drawable, Vec2 points) {
     case SDL_FINGERUP: {
       const long long key = static_cast<long long>(e.tfinger.fingerId);
       const int id = idFor(key, false);
-      if (id >= 0) {
-        raws_.push_back({Kind::Up, id, fromNormalised(e.tfinger.x, e.tfinger.y)});
-        release(key);
-      }
+      if (id >= 0) raws_.push_back({Kind::Up, id, fromNormalised(e.tfinger.x, e.tfinger.y), key});
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -161,10 +160,7 @@ void SdlInputSource::handle(const SDL_Event& e, Vec2 drawable, Vec2 points) {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       hover_ = fromPoints(e.button.x, e.button.y);
       const int id = idFor(kMouseKey, false);
-      if (id >= 0) {
-        raws_.push_back({Kind::Up, id, hover_});
-        release(kMouseKey);
-      }
+      if (id >= 0) raws_.push_back({Kind::Up, id, hover_, kMouseKey});
       break;
     }
     default: break;
@@ -173,28 +169,51 @@ void SdlInputSource::handle(const SDL_Event& e, Vec2 drawable, Vec2 points) {
 
 void SdlInputSource::cancelAll() {
   for (auto& [key, id] : slots_) {
-    raws_.push_back({Kind::Cancel, id, Vec2(0)});
-    release(key);
+    // A finger already lifted (its release not yet reported) needs no cancel.
+    const bool lifted = std::any_of(raws_.begin(), raws_.end(), [&, id = id](const Raw& r) {
+      return r.id == id && (r.kind == Kind::Up || r.kind == Kind::Cancel);
+    });
+    if (!lifted) raws_.push_back({Kind::Cancel, id, Vec2(0), key});
   }
 }
 
 void SdlInputSource::poll(InputFrame& frame, float realTime) {
   frame.keysDown = std::move(keys_);
   keys_.clear();
+  std::vector<Raw> later;  // a finger's second beginning or end this frame, and all after it
+  std::vector<int> edged, waiting;
+  std::vector<long long> ended;
+  auto holds = [](const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
   for (const Raw& r : raws_) {
+    const bool edge = r.kind != Kind::Move;
+    if (holds(waiting, r.id) || (edge && holds(edged, r.id))) {
+      waiting.push_back(r.id);
+      later.push_back(r);
+      continue;
+    }
+    if (edge) edged.push_back(r.id);
     switch (r.kind) {
       case Kind::Down: tracker_.down(r.id, r.position, realTime); break;
       case Kind::Move: tracker_.move(r.id, r.position, realTime); break;
       case Kind::Up: tracker_.up(r.id, r.position, realTime); break;
       case Kind::Cancel: tracker_.cancel(r.id, realTime); break;
     }
+    if (r.kind == Kind::Up || r.kind == Kind::Cancel) ended.push_back(r.key);
   }
-  raws_.clear();
+  raws_ = std::move(later);
   tracker_.emit(frame, realTime);
-  // Ids of fingers that ended are free again once their last frame has been reported.
-  for (long long key : released_)
-    std::erase_if(slots_, [&](auto& s) { return s.first == key; });
-  released_.clear();
+  // Ids of fingers that ended are free again once their last frame has been reported (unless
+  // the same finger is down again in what waits for the next frame).
+  for (long long key : ended) {
+    const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](auto& s) { return s.first == key; });
+    if (slot == slots_.end()) continue;
+    const bool again = std::any_of(raws_.begin(), raws_.end(), [&](const Raw& r) {
+      return r.id == slot->second && r.kind == Kind::Down;
+    });
+    if (!again) slots_.erase(slot);
+  }
 
   bool held = false;
   for (const Touch& t : frame.touches) {

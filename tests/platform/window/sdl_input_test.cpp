@@ -2,6 +2,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/window/window.h"
 #include "tests/support/engine_fixture.h"
 
@@ -149,6 +152,58 @@ TEST_F(SdlInputTest, HeldLeftMouseButtonDragsLikeATouch) {
   ASSERT_EQ(Input::touchCount(), 1);
   EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
   EXPECT_FALSE(Input::pointerHeld());
+}
+
+// A tap or click shorter than a frame, and two taps of one finger in one frame: each press is
+// seen in a frame of its own and each release in the next, and the finger's id is freed after.
+TEST_F(SdlInputTest, PressesAndReleasesOfOneFrameAreSpreadOverFrames) {
+  struct Case {
+    const char* what;
+    std::function<void()> events;
+    std::vector<TouchPhase> phases;  // the touch's phase in each frame
+  };
+  const Case cases[] = {
+      {"finger tap",
+       [] {
+         finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f);
+         finger(SDL_FINGERMOTION, 9, 0.6f, 0.5f);
+         finger(SDL_FINGERUP, 9, 0.6f, 0.5f);
+       },
+       {TouchPhase::Began, TouchPhase::Ended}},
+      {"mouse click",
+       [] {
+         mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50);
+         mouseButton(SDL_MOUSEBUTTONUP, 50, 50);
+       },
+       {TouchPhase::Began, TouchPhase::Ended}},
+      {"double tap",
+       [] {
+         finger(SDL_FINGERDOWN, 4, 0.2f, 0.2f);
+         finger(SDL_FINGERUP, 4, 0.2f, 0.2f);
+         finger(SDL_FINGERDOWN, 4, 0.3f, 0.3f);
+         finger(SDL_FINGERUP, 4, 0.3f, 0.3f);
+       },
+       {TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began, TouchPhase::Ended}},
+  };
+  for (const Case& c : cases) {
+    c.events();
+    for (std::size_t i = 0; i < c.phases.size(); ++i) {
+      frame();
+      ASSERT_EQ(Input::touchCount(), 1) << c.what << ", frame " << i;
+      EXPECT_EQ(Input::touch(0).phase, c.phases[i]) << c.what << ", frame " << i;
+      EXPECT_EQ(Input::touch(0).id, 0) << c.what;
+      EXPECT_EQ(Input::pointerWentDown(), c.phases[i] == TouchPhase::Began) << c.what << ", frame " << i;
+    }
+    frame();
+    EXPECT_EQ(Input::touchCount(), 0) << c.what;
+  }
+  // The finger's id was freed: a new finger takes id 0 again.
+  finger(SDL_FINGERDOWN, 12, 0.5f, 0.5f);
+  frame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::touch(0).id, 0);
+  finger(SDL_FINGERUP, 12, 0.5f, 0.5f);
+  frame();
 }
 
 TEST_F(SdlInputTest, KeysCountOnlyInTheFrameTheyWentDown) {
