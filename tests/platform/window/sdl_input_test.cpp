@@ -248,6 +248,32 @@ TEST_F(SdlInputTest, FocusAndQuitEventsAreReported) {
   }
 }
 
+// A system pause handler hears of the window being hidden and shown the moment it happens,
+// not at the next pump; the pump then reports no pause of its own for it or for a focus change.
+TEST_F(SdlInputTest, ASystemPauseHandlerHearsHidingAtOnce) {
+  std::vector<bool> heard;
+  window_->setSystemPauseHandler([&](bool paused) { heard.push_back(paused); });
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = 1;
+  for (Uint8 what : {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_FOCUS_LOST}) {
+    e.window.event = what;
+    SDL_PushEvent(&e);
+  }
+  EXPECT_EQ(heard, std::vector<bool>{true});  // before any pump
+  const auto got = window_->pumpEvents();
+  EXPECT_FALSE(got.paused);
+  e.window.event = SDL_WINDOWEVENT_SHOWN;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+  window_->setSystemPauseHandler({});
+  window_->pumpEvents();
+  e.window.event = SDL_WINDOWEVENT_HIDDEN;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(heard.size(), 2u);  // the handler is gone
+  window_->pumpEvents();
+}
+
 TEST_F(SdlInputTest, PausingCancelsAHeldTouch) {
   finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f);
   frame();
