@@ -22,6 +22,7 @@ struct Voice {
   bool active = false;
   std::uint32_t generation = 0;
   std::uint64_t started = 0;
+  AudioBus bus = AudioBus::Effects;
 };
 
 struct Mixer {
@@ -31,6 +32,7 @@ struct Mixer {
   std::uint64_t plays = 0;
   bool muted = false;
   float volume = 1;
+  float buses[2] = {1, 1};  // by AudioBus
   SDL_AudioDeviceID device = 0;
   bool sdlStarted = false;
 
@@ -101,7 +103,13 @@ void Audio::setVolume(float volume) {
 }
 float Audio::volume() { return mixer().volume; }
 
-VoiceHandle Audio::play(const AudioClip& clip, float volume, float pitch, bool loop) {
+void Audio::setBusVolume(AudioBus bus, float volume) {
+  std::lock_guard g(mixer().lock);
+  mixer().buses[static_cast<int>(bus)] = std::clamp(volume, 0.0f, 1.0f);
+}
+float Audio::busVolume(AudioBus bus) { return mixer().buses[static_cast<int>(bus)]; }
+
+VoiceHandle Audio::play(const AudioClip& clip, float volume, float pitch, bool loop, AudioBus bus) {
   Mixer& m = mixer();
   std::lock_guard g(m.lock);
   Voice* slot = nullptr;
@@ -113,7 +121,7 @@ VoiceHandle Audio::play(const AudioClip& clip, float volume, float pitch, bool l
   if (!slot)  // all busy: the oldest makes room
     slot = &*std::min_element(std::begin(m.voices), std::end(m.voices),
                               [](const Voice& a, const Voice& b) { return a.started < b.started; });
-  *slot = Voice{&clip, 0, std::clamp(volume, 0.0f, 1.0f), std::max(pitch, 0.01f), loop, true, m.nextGeneration++, ++m.plays};
+  *slot = Voice{&clip, 0, std::clamp(volume, 0.0f, 1.0f), std::max(pitch, 0.01f), loop, true, m.nextGeneration++, ++m.plays, bus};
   return {static_cast<std::uint32_t>(slot - m.voices), slot->generation};
 }
 
@@ -156,12 +164,13 @@ void Audio::mix(float* out, int frames) {
   const float master = m.muted ? 0.0f : m.volume;
   for (Voice& v : m.voices) {
     if (!v.active) continue;
+    const float gain = v.volume * master * m.buses[static_cast<int>(v.bus)];
     const auto& s = v.clip->samples;
     for (int i = 0; i < frames && v.active; ++i) {
       const auto k = static_cast<std::size_t>(v.position);
       const float frac = static_cast<float>(v.position - static_cast<double>(k));
       const float a = s[k], b = k + 1 < s.size() ? s[k + 1] : (v.loop ? s[0] : 0.0f);
-      const float value = (a + (b - a) * frac) * v.volume * master;
+      const float value = (a + (b - a) * frac) * gain;
       out[2 * i] += value;
       out[2 * i + 1] += value;
       if (!Mixer::advance(v, 1.0)) v.active = false;

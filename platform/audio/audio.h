@@ -49,6 +49,10 @@ struct VoiceHandle {
   explicit operator bool() const { return generation != 0; }
 };
 
+// What a voice is heard as: each bus has a volume of its own (the player's music and sound
+// switches), under the master volume.
+enum class AudioBus { Effects, Music };
+
 class Audio {
  public:
   static constexpr int kSampleRate = 44100;
@@ -65,7 +69,11 @@ class Audio {
   static void setVolume(float volume);  // [Limit: 0..1] master volume
   static float volume();
 
-  static VoiceHandle play(const AudioClip& clip, float volume = 1, float pitch = 1, bool loop = false);
+  static void setBusVolume(AudioBus bus, float volume);  // [Limit: 0..1]
+  static float busVolume(AudioBus bus);
+
+  static VoiceHandle play(const AudioClip& clip, float volume = 1, float pitch = 1, bool loop = false,
+                          AudioBus bus = AudioBus::Effects);
   static void stop(VoiceHandle voice);
   static void stopAll();
   static bool isPlaying(VoiceHandle voice);

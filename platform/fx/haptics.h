@@ -17,6 +17,9 @@ class Haptics {
   static void clearRecord();
   // The device side (a window's rumble, a phone's vibrator); empty plays nothing on a device.
   static void setDevicePlayer(std::function<void(HapticType)> player);
+  // The player's vibration switch: while off, plays are still recorded but reach no device.
+  static void setEnabled(bool enabled);
+  static bool enabled();
 };
 
 }  // namespace platform

@@ -60,6 +60,20 @@ TEST_F(MixerTest, APlayedClipIsHeardUnlessMuted) {
   EXPECT_EQ(Audio::playingCount(), 1);  // muted voices go on
 }
 
+TEST_F(MixerTest, EachBusHasItsOwnVolume) {
+  using platform::AudioBus;
+  Audio::play(coin, 1, 1, false, AudioBus::Music);
+  const float both = peak(mixed(1024));
+  Audio::stopAll();
+  Audio::play(coin, 1, 1, false, AudioBus::Music);
+  Audio::setBusVolume(AudioBus::Effects, 0);  // the effects' switch leaves the music
+  EXPECT_NEAR(peak(mixed(1024)), both, 1e-6f);
+  Audio::setBusVolume(AudioBus::Music, 0);
+  EXPECT_EQ(peak(mixed(1024)), 0.0f);
+  Audio::setBusVolume(AudioBus::Music, 1);
+  Audio::setBusVolume(AudioBus::Effects, 1);
+}
+
 TEST_F(MixerTest, VoicesEndAfterTheirClipUnlessLooping) {
   struct Case {
     float pitch;

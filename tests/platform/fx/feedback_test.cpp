@@ -138,6 +138,12 @@ TEST_F(Feedbacks, HapticsAreRecordedInOrderAndForwardedToTheDevice) {
   s.play({0, 0, 0}, 0);  // no intensity, no haptic
   step(30);
   EXPECT_EQ(Haptics::played().size(), 2u);
+  // The player's vibration switch off: recorded, but the device stays still.
+  Haptics::setEnabled(false);
+  Haptics::play(HapticType::LightImpact);
+  Haptics::setEnabled(true);
+  EXPECT_EQ(Haptics::played().size(), 3u);
+  EXPECT_EQ(device, both);
   Haptics::setDevicePlayer(nullptr);
 }
 
