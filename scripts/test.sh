@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and sanitizer presets, and runs every test on both;
-# then the fuzz targets (clang): every seed and past finding replayed, and a bounded run of each.
+# then the fuzz targets (clang): every seed and past finding replayed, and a bounded run of each;
+# then the browser version, built and played in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +19,7 @@ if command -v clang++ >/dev/null; then
 else
   echo "scripts/test.sh: no clang here, the fuzz targets are skipped" >&2
 fi
+# The browser version, played in Debian's headless chromium as a phone.
+scripts/web.sh build
+npm ci --prefix web/tests --no-audit --no-fund --silent
+node web/tests/browser.test.mjs build/web

@@ -86,10 +86,13 @@ void rumble(SDL_GameController* pad, HapticType type) {
 
 #if defined(__EMSCRIPTEN__)
 // A phone's browser has no rumble motors to drive, but it may vibrate: each pattern as
-// vibrate()'s on and off times in milliseconds.
+// vibrate()'s on and off times in milliseconds. Browsers refuse (with a console error) until
+// the player has touched the page.
 EM_JS(void, vibrate, (int type), {
   const patterns = [[12], [25], [20, 60, 30], [60, 40, 120]];
-  if (navigator.vibrate) navigator.vibrate(patterns[type] || [20]);
+  if (!navigator.vibrate) return;
+  if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+  navigator.vibrate(patterns[type] || [20]);
 });
 #endif
 
