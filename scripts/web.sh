@@ -80,7 +80,10 @@ enable_sources() {
   fi
   [ -s "$tmp" ] && $sudo cp "$tmp" "$list"
   rm -f "$tmp"
-  $sudo apt-get update -qq
+  # A third-party entry may have no sources to offer; Debian's are what is needed.
+  $sudo apt-get update -qq || true
+  apt-get source --print-uris -qq bullet >/dev/null ||
+    { echo "scripts/web.sh: apt offers no source packages even with $list" >&2; exit 1; }
 }
 
 # The version apt would fetch of a source package, from the name of its .dsc file.
