@@ -6,6 +6,7 @@
 
 #include "kit/core/level_manager_base.h"
 #include "kit/core/save_manager.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "platform/analytics/analytics.h"
 #include "platform/input/input.h"
 #include "runner/ui_manager.h"
@@ -70,12 +71,15 @@ void GameManager::DisplayEndLevelScore(float multiplier) {
 void GameManager::LevelSuccess() {
   platform::Analytics::gameFinished(true, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
+  kit::SoundCues::Play("Win");
   GameManagerBase::LevelSuccess();
 }
 
 void GameManager::LevelFailed() {
   platform::Analytics::gameFinished(false, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
+  kit::SoundCues::FadeOutMusic(0.3f);
+  kit::SoundCues::Play("Fail");
   GameManagerBase::LevelFailed();
 }
 
