@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "platform/audio/register.h"
@@ -47,6 +48,7 @@ struct Mixer {
   bool muted = false;
   float volume = 1;
   float buses[2] = {1, 1};  // by AudioBus
+  std::map<std::string, std::uint64_t, std::less<>> startedByName;
   SDL_AudioDeviceID device = 0;
   bool sdlStarted = false;
 
@@ -144,6 +146,10 @@ VoiceHandle Audio::play(const AudioClip& clip, float volume, float pitch, bool l
   slot->generation = m.nextGeneration++;
   slot->started = ++m.plays;
   slot->bus = bus;
+  if (auto it = m.startedByName.find(clip.name); it != m.startedByName.end())
+    ++it->second;
+  else
+    m.startedByName.emplace(clip.name, 1);
   return {static_cast<std::uint32_t>(slot - m.voices), slot->generation};
 }
 
@@ -186,6 +192,13 @@ bool Audio::isPlaying(VoiceHandle h) {
   Mixer& m = mixer();
   std::lock_guard g(m.lock);
   return h && h.index < kMaxVoices && m.voices[h.index].generation == h.generation && m.voices[h.index].active;
+}
+
+std::uint64_t Audio::started(std::string_view clipName) {
+  Mixer& m = mixer();
+  std::lock_guard g(m.lock);
+  auto it = m.startedByName.find(clipName);
+  return it == m.startedByName.end() ? 0 : it->second;
 }
 
 int Audio::playingCount() {

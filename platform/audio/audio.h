@@ -85,6 +85,9 @@ class Audio {
   static void stopAll();
   static bool isPlaying(VoiceHandle voice);
   static int playingCount();
+  // How many voices of the clip of that name were started since the program began (muted or
+  // not): what the game asked to hear, for tests and the log.
+  static std::uint64_t started(std::string_view clipName);
 
   // Moves every voice on by `seconds` without a device (the audio system calls it each frame).
   static void advance(float seconds);
