@@ -60,7 +60,7 @@ void MainCharacter::Hide() {
   if (TreasureManager* treasures = treasureManager.get())
     treasures->HideTreasures(hideColor, colorLerpDuration);
   OnHidden.raise();
-  kit::SoundCues::Play("Hide", 0.8f, 0.06f);
+  kit::SoundCues::Play("Hide", 0.8f, 0.04f);
   platform::Haptics::play(platform::HapticType::MediumImpact);
 }
 
@@ -72,7 +72,7 @@ void MainCharacter::Reveal() {
   if (TreasureManager* treasures = treasureManager.get())
     treasures->RevealTreasures(colorLerpDuration);
   OnRevealed.raise();
-  kit::SoundCues::Play("Reveal", 0.7f, 0.06f);
+  kit::SoundCues::Play("Reveal", 0.7f, 0.04f);
   platform::Haptics::play(platform::HapticType::MediumImpact);
 }
 
@@ -88,7 +88,7 @@ void MainCharacter::Die() {
   // After the base death, so the ragdoll has taken the running velocity already.
   SetVelocity(platform::Vec3(0));
   kit::SoundCues::Play("Death");
-  kit::SoundCues::FadeOutMusic(0.8f);
+  kit::SoundCues::DuckMusic(0.3f, 0.8f);  // quiet under the failure, back with the next try
   platform::Haptics::play(platform::HapticType::Failure);
 }
 

@@ -71,7 +71,7 @@ void PoliceNPC::IdleAction() {
 void PoliceNPC::EnterChase() {
   doAction = &PoliceNPC::ChaseAction;
   currentState = BehaviourState::Chase;
-  kit::SoundCues::Play("Spotted", 0.8f, 0.03f);  // with the "!" over his head
+  kit::SoundCues::Play("Spotted");  // with the "!" over his head, the same every time
   if (platform::SceneNode* marker = alertFeedback.get()) {
     // Grows, stays a moment, shrinks.
     platform::Tweens::scale(*marker, alertFeedbackBaseScale, alertFeedbackSpawnTime)
@@ -100,7 +100,7 @@ void PoliceNPC::EnterJump() {
   doAction = &PoliceNPC::JumpAction;
   currentState = BehaviourState::Jump;
   if (platform::Animator* animator = AnimController()) animator->setTrigger("Jump");
-  kit::SoundCues::Play("Leap", 0.8f, 0.1f);
+  kit::SoundCues::Play("Leap", 0.8f, 0.04f);
   if (platform::NavAgent* a = agent.get()) {
     a->stop();
     // For good: nothing switches it on again, so a leapt officer never walks again.

@@ -23,6 +23,8 @@ void GameManager::onStart() {
   uiManager = UIManager::Instance();
   if (auto* level = kit::LevelManagerBase::Instance()) {
     level->OnLevelComplete.subscribe(this, &GameManager::LevelManager_OnLevelComplete);
+    // The start screen's tap is no button: it sounds as the game starts.
+    OnGameStart.subscribe([] { kit::SoundCues::ButtonTap(); });
     subscribed_ = true;
   } else {
     platform::Log::error("GameManager: no level manager to hear the level's completion from");
@@ -72,13 +74,13 @@ void GameManager::LevelSuccess() {
   platform::Analytics::gameFinished(true, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
   kit::SoundCues::Play("Win");
+  kit::SoundCues::ResumeMusic(3.0f, 0.4f);  // softly under the completed screen
   GameManagerBase::LevelSuccess();
 }
 
 void GameManager::LevelFailed() {
   platform::Analytics::gameFinished(false, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
-  kit::SoundCues::FadeOutMusic(0.3f);
   kit::SoundCues::Play("Fail");
   GameManagerBase::LevelFailed();
 }

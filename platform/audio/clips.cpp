@@ -236,22 +236,23 @@ AudioClip synthesise(const std::string& name) {
           [](float x) { return std::sin(x * 3.14159f); });
     g.add(0, 0.26f, sine, [](float t) { return 330.0f + 1400.0f * t; }, [](float x) { return std::min(1.0f, x * 20) * (1 - x) * 0.7f; });
   } else if (name == "Spotted") {  // the officer's sting: a sharp rising pair, a sour second on top
-    g.add(0, 0.12f, square, constant(740), [](float x) { return std::min(1.0f, x * 30) * (1 - 0.4f * x); });
-    g.add(0.1f, 0.34f, square, constant(1109), [](float x) { return std::min(1.0f, x * 30) * std::exp(-3 * x); });
-    g.add(0.1f, 0.34f, sine, constant(1175), [](float x) { return 0.5f * std::min(1.0f, x * 30) * std::exp(-4 * x); });
+    g.add(0, 0.12f, square, constant(1175), [](float x) { return std::min(1.0f, x * 30) * (1 - 0.4f * x); });
+    g.add(0.1f, 0.34f, square, constant(1760), [](float x) { return std::min(1.0f, x * 30) * std::exp(-3 * x); });
+    g.add(0.1f, 0.34f, sine, constant(1865), [](float x) { return 0.6f * std::min(1.0f, x * 30) * std::exp(-4 * x); });
   } else if (name == "Leap") {  // a grunt of effort and the rush of air
     float low = 0;
     g.add(0, 0.4f, [&](float t, float) { low += (g.noise() - low) * (0.05f + 0.5f * t); return low * 2; }, constant(1),
           [](float x) { return std::sin(x * 3.14159f); });
     g.add(0, 0.18f, triangle, [](float t) { return 180.0f + 500.0f * t; }, [](float x) { return std::min(1.0f, x * 15) * (1 - x) * 0.8f; });
-  } else if (name == "Death") {  // a long fall and a thud
-    g.add(0, 0.75f, triangle, [](float t) { return 520.0f * std::exp(-2.2f * t) + 60.0f; },
+  } else if (name == "Death") {  // a long fall and a thud, after the hit's own thud has landed
+    g.add(0, 0.18f, sine, constant(1), [](float) { return 0.0f; });
+    g.add(0.18f, 0.75f, triangle, [](float t) { return 520.0f * std::exp(-2.2f * t) + 60.0f; },
           [](float x) { return std::min(1.0f, x * 30) * (1 - x); });
-    g.add(0, 0.75f, sine, [](float t) { return (520.0f * std::exp(-2.2f * t) + 60.0f) * 1.5f; },
+    g.add(0.18f, 0.75f, sine, [](float t) { return (520.0f * std::exp(-2.2f * t) + 60.0f) * 1.5f; },
           [](float x) { return 0.3f * std::min(1.0f, x * 30) * (1 - x); });
     float low = 0;
-    g.add(0.6f, 0.35f, [&](float, float) { low += (g.noise() - low) * 0.05f; return low * 4; }, constant(1), pluck);
-    g.add(0.6f, 0.35f, sine, [](float t) { return 90.0f - 80.0f * t; }, pluck);
+    g.add(0.78f, 0.35f, [&](float, float) { low += (g.noise() - low) * 0.05f; return low * 4; }, constant(1), pluck);
+    g.add(0.78f, 0.35f, sine, [](float t) { return 90.0f - 80.0f * t; }, pluck);
   } else if (name == "Pickup") {  // a bright climbing triad
     const float notes[] = {1318.5f, 1568.0f, 2093.0f};
     for (int i = 0; i < 3; ++i) {

@@ -34,7 +34,7 @@ class GameSounds : public StealthLevel {
   }
 };
 
-TEST_F(GameSounds, TheLevelLoopsItsMusicOnTheMusicBusAndTheDeathFadesIt) {
+TEST_F(GameSounds, TheLevelLoopsItsMusicOnTheMusicBusAndTheDeathDucksIt) {
   load("Stealth");
   EXPECT_EQ(kit::SoundCues::MusicClip(), "MusicTown") << "the town's, by default";
   platform::VoiceHandle music = kit::SoundCues::Music();
@@ -47,8 +47,14 @@ TEST_F(GameSounds, TheLevelLoopsItsMusicOnTheMusicBusAndTheDeathFadesIt) {
   chara->Die();  // a second death changes nothing
   EXPECT_EQ(heard["Death"], 1u);
   stepSeconds(1.0f);
-  EXPECT_FALSE(Audio::isPlaying(music)) << "faded out after the death";
-  EXPECT_EQ(kit::SoundCues::MusicClip(), "");
+  EXPECT_TRUE(Audio::isPlaying(music));
+  EXPECT_NEAR(Audio::voiceVolume(music), 0.3f * kit::SoundCues::kMusicVolume, 1e-3f) << "ducked after the death";
+
+  // The next try's level asks for the same music: it comes back up where it is.
+  kit::SoundCues::PlayMusic("MusicTown", 0.5f);
+  stepSeconds(0.6f);
+  EXPECT_EQ(kit::SoundCues::Music().generation, music.generation) << "not restarted";
+  EXPECT_NEAR(Audio::voiceVolume(music), kit::SoundCues::kMusicVolume, 1e-3f);
 }
 
 TEST_F(GameSounds, HidingAndRevealingSoundInTheFrameTheRunnerCrossesTheBox) {

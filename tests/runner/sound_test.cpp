@@ -71,7 +71,8 @@ TEST(LevelSounds, TheFinishShowTakesOverFromTheMusicAndEndsInTheWin) {
     if (gm->Outcome() == kit::LevelOutcome::Completed && !winAtCompletion)
       winAtCompletion = Audio::started("Win") - win;
   }
-  EXPECT_FALSE(Audio::isPlaying(music));
+  EXPECT_FALSE(Audio::isPlaying(music)) << "the level's music ended with the show";
+  EXPECT_EQ(kit::SoundCues::MusicClip(), "MusicTown") << "back, softly, under the completed screen";
   EXPECT_GE(Audio::started("Confetti") - confetti, 3u) << "pairs along the slide and the last pair";
   EXPECT_EQ(Audio::started("Fireworks") - fireworks, 1u);
   ASSERT_TRUE(winAtCompletion);
@@ -82,7 +83,9 @@ TEST(LevelSounds, TheFinishShowTakesOverFromTheMusicAndEndsInTheWin) {
 
 TEST(LevelSounds, AFailedLevelPlaysTheFailJingleWithItsFailure) {
   level_run::LevelRun run(1);
+  const auto taps = Audio::started("Tap");
   run.start();
+  EXPECT_EQ(Audio::started("Tap") - taps, 1u) << "the start screen's tap";
   for (int i = 0; i < 60; ++i) run.frame();
   runner::GameManager* gm = runner::GameManager::Instance();
   ASSERT_TRUE(gm);

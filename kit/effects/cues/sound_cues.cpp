@@ -56,17 +56,29 @@ void SoundCues::CoinTick() {
   tick = (tick + 1) % 8;
 }
 
-void SoundCues::PlayMusic(std::string_view clip, float fadeIn) {
+void SoundCues::PlayMusic(std::string_view clip, float fadeIn, float level) {
   MusicState& m = music();
-  if (m.clip == clip && !m.fading && platform::Audio::isPlaying(m.voice)) return;
+  const float volume = kMusicVolume * std::clamp(level, 0.0f, 1.0f);
+  if (m.clip == clip && !m.fading && platform::Audio::isPlaying(m.voice))
+    return platform::Audio::fade(m.voice, volume, fadeIn);
   const platform::AudioClip* c = platform::AudioClips::find(clip);
   if (!c) return;
   FadeOutMusic(fadeIn);
   keepTime();
-  m.voice = platform::Audio::play(*c, fadeIn > 0 ? 0.0f : kMusicVolume, 1, true, platform::AudioBus::Music);
-  platform::Audio::fade(m.voice, kMusicVolume, fadeIn);
+  m.voice = platform::Audio::play(*c, fadeIn > 0 ? 0.0f : volume, 1, true, platform::AudioBus::Music);
+  platform::Audio::fade(m.voice, volume, fadeIn);
   m.clip = std::string(clip);
   m.fading = false;
+}
+
+void SoundCues::DuckMusic(float level, float seconds) {
+  MusicState& m = music();
+  if (!m.fading) platform::Audio::fade(m.voice, kMusicVolume * std::clamp(level, 0.0f, 1.0f), seconds);
+}
+
+void SoundCues::ResumeMusic(float fadeIn, float level) {
+  const std::string clip = music().clip;
+  if (!clip.empty()) PlayMusic(clip, fadeIn, level);
 }
 
 void SoundCues::FadeOutMusic(float seconds) {

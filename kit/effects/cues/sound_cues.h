@@ -20,10 +20,14 @@ class SoundCues {
   static void ButtonTap();  // any button or toggle pressed
   static void CoinTick();   // a coin of the end score's cloud reaching the counter
 
-  // Loops `clip` on the music bus, fading in; the same clip already playing (and not fading out)
-  // goes on untouched, any other music fades out under it.
-  static void PlayMusic(std::string_view clip, float fadeIn = 0.5f);
-  static void FadeOutMusic(float seconds);  // and stops it
+  // Loops `clip` on the music bus, fading in to `level` (a share of the music's volume); the
+  // same clip already playing (and not fading out) goes on where it is, only its volume moves;
+  // any other music fades out under it.
+  static void PlayMusic(std::string_view clip, float fadeIn = 0.5f, float level = 1);
+  static void DuckMusic(float level, float seconds);  // keeps playing at that share
+  static void FadeOutMusic(float seconds);             // and stops it
+  // The last music played, again from its start (after a fade-out), to `level`.
+  static void ResumeMusic(float fadeIn, float level);
   static platform::VoiceHandle Music();     // the music playing now, if any
   static const std::string& MusicClip();    // its clip ("" when none)
 
