@@ -87,7 +87,7 @@ void MainCharacter::Die() {
   Character::Die();
   // After the base death, so the ragdoll has taken the running velocity already.
   SetVelocity(platform::Vec3(0));
-  kit::SoundCues::Play("Death");
+  kit::SoundCues::Play("Death", 0.8f);
   kit::SoundCues::DuckMusic(0.3f, 0.8f);  // quiet under the failure, back with the next try
   platform::Haptics::play(platform::HapticType::Failure);
 }

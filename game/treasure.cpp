@@ -106,7 +106,7 @@ void TreasureManager::AddTreasure(Treasure& treasure) {
   if (chara && chara->Hidden()) treasure.Hide(lastHideColor, lastHideDuration);
   if (chara) chara->AddLife(1);
   // A step higher for each treasure already on the stack.
-  kit::SoundCues::Play("Pickup", 0.6f, 0, 1.0f + 0.05f * static_cast<float>(std::min(below, 8)));
+  kit::SoundCues::Play("Pickup", 0.9f, 0, 1.0f + 0.05f * static_cast<float>(std::min(below, 8)));
   platform::Haptics::play(platform::HapticType::LightImpact);
 }
 

@@ -73,7 +73,7 @@ void GameManager::DisplayEndLevelScore(float multiplier) {
 void GameManager::LevelSuccess() {
   platform::Analytics::gameFinished(true, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
-  kit::SoundCues::Play("Win");
+  kit::SoundCues::Play("Win", 0.7f);
   kit::SoundCues::ResumeMusic(3.0f, 0.4f);  // softly under the completed screen
   GameManagerBase::LevelSuccess();
 }
@@ -81,7 +81,7 @@ void GameManager::LevelSuccess() {
 void GameManager::LevelFailed() {
   platform::Analytics::gameFinished(false, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
-  kit::SoundCues::Play("Fail");
+  kit::SoundCues::Play("Fail", 0.5f);  // its squares are loud
   GameManagerBase::LevelFailed();
 }
 

@@ -68,15 +68,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sound_check RAW [--threshold T] [CLIP...]\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<float> stereo((std::istreambuf_iterator<char>(in)), {});
-  in.close();
-  std::ifstream again(argv[1], std::ios::binary);
-  again.seekg(0, std::ios::end);
-  const auto bytes = static_cast<std::size_t>(again.tellg());
-  again.seekg(0);
-  stereo.assign(bytes / sizeof(float), 0);
-  again.read(reinterpret_cast<char*>(stereo.data()), static_cast<std::streamsize>(stereo.size() * sizeof(float)));
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+  if (!in) {
+    std::fprintf(stderr, "sound_check: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  std::vector<float> stereo(static_cast<std::size_t>(in.tellg()) / sizeof(float));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(stereo.data()), static_cast<std::streamsize>(stereo.size() * sizeof(float)));
   std::vector<float> mono(stereo.size() / 2);
   for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
   const double seconds = static_cast<double>(mono.size()) / kRate;

@@ -253,12 +253,11 @@ AudioClip synthesise(const std::string& name) {
     float low = 0;
     g.add(0.78f, 0.35f, [&](float, float) { low += (g.noise() - low) * 0.05f; return low * 4; }, constant(1), pluck);
     g.add(0.78f, 0.35f, sine, [](float t) { return 90.0f - 80.0f * t; }, pluck);
-  } else if (name == "Pickup") {  // a bright climbing triad
-    const float notes[] = {1318.5f, 1568.0f, 2093.0f};
-    for (int i = 0; i < 3; ++i) {
-      g.add(0.05f * static_cast<float>(i), i == 2 ? 0.3f : 0.1f, triangle, constant(notes[i]), pluck);
-      g.add(0.05f * static_cast<float>(i), i == 2 ? 0.3f : 0.1f, sine, constant(notes[i] * 2), [](float x) { return 0.25f * pluck(x); });
-    }
+  } else if (name == "Pickup") {  // the chest knocking onto the stack, under the treasure's coin
+    g.add(0, 0.004f, [&](float, float) { return g.noise(); }, constant(1), [](float) { return 0.6f; });
+    for (float f : {520.0f, 780.0f, 1170.0f})
+      g.add(0, 0.32f, sine, [f](float t) { return f * (1.0f + 0.15f * std::min(t * 20.0f, 1.0f)); },
+            [f](float x) { return std::min(1.0f, x * 80) * std::exp(-(f / 200.0f) * x) * (520.0f / f); });
   } else if (name == "Confetti") {  // a party popper: a pop, then paper rustling down
     g.add(0, 0.08f, sine, [](float t) { return 600.0f * std::exp(-t * 40.0f) + 120.0f; }, decay(10));
     float high = 0, last = 0;

@@ -34,7 +34,7 @@ class SoundCues {
   // Routes every button's press to ButtonTap (called once with the effects' registration).
   static void InstallButtonHook();
 
-  static constexpr float kMusicVolume = 0.45f;
+  static constexpr float kMusicVolume = 0.5f;  // under the cues
 };
 
 }  // namespace kit

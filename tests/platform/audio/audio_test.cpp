@@ -34,7 +34,7 @@ TEST(AudioClipsTest, EveryCueIsAShortAudibleClipThatStartsAndEndsInSilence) {
                             {"Pop", 0.05f, 0.2f},      {"Fireworks", 1.0f, 2.0f}, {"Win", 0.7f, 1.3f},
                             {"Fail", 1.0f, 1.6f},      {"Tap", 0.03f, 0.1f},    {"Hide", 0.2f, 0.5f},
                             {"Reveal", 0.15f, 0.4f},   {"Spotted", 0.3f, 0.6f}, {"Leap", 0.3f, 0.6f},
-                            {"Death", 0.9f, 1.3f},     {"Pickup", 0.25f, 0.5f}, {"Confetti", 0.3f, 0.7f}};
+                            {"Death", 0.9f, 1.3f},     {"Pickup", 0.2f, 0.4f}, {"Confetti", 0.3f, 0.7f}};
   std::size_t cues = 0;
   for (const std::string& name : AudioClips::builtinNames()) cues += AudioClips::isLoop(name) ? 0 : 1;
   ASSERT_EQ(std::size(lengths), cues) << "every built-in cue has its row";
