@@ -2,7 +2,6 @@
 #include "game/death_collider.h"
 
 #include "game/main_character.h"
-#include "platform/core/log.h"
 #include "platform/scene/scene_node.h"
 
 namespace game {
@@ -14,7 +13,6 @@ void DeathCollider::onTriggerEnter(platform::Collider& other) {
   // Gone at the end of the frame; the flag stops a second entry before then.
   handler->hasCollided = true;
   destroy(*handler);
-  platform::Log::info("DEATH TRIGGER");
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "kit/characters/character_model.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "platform/fx/haptics.h"
 
 namespace game {
@@ -59,6 +60,7 @@ void MainCharacter::Hide() {
   if (TreasureManager* treasures = treasureManager.get())
     treasures->HideTreasures(hideColor, colorLerpDuration);
   OnHidden.raise();
+  kit::SoundCues::Play("Hide", 0.8f, 0.04f);
   platform::Haptics::play(platform::HapticType::MediumImpact);
 }
 
@@ -70,6 +72,7 @@ void MainCharacter::Reveal() {
   if (TreasureManager* treasures = treasureManager.get())
     treasures->RevealTreasures(colorLerpDuration);
   OnRevealed.raise();
+  kit::SoundCues::Play("Reveal", 0.7f, 0.04f);
   platform::Haptics::play(platform::HapticType::MediumImpact);
 }
 
@@ -84,6 +87,8 @@ void MainCharacter::Die() {
   Character::Die();
   // After the base death, so the ragdoll has taken the running velocity already.
   SetVelocity(platform::Vec3(0));
+  kit::SoundCues::Play("Death", 0.8f);
+  kit::SoundCues::DuckMusic(0.3f, 0.8f);  // quiet under the failure, back with the next try
   platform::Haptics::play(platform::HapticType::Failure);
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/main_character.h"
 #include "kit/characters/character_body.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "platform/core/time.h"
 #include "platform/physics/rigid_body.h"
 
@@ -70,6 +71,7 @@ void PoliceNPC::IdleAction() {
 void PoliceNPC::EnterChase() {
   doAction = &PoliceNPC::ChaseAction;
   currentState = BehaviourState::Chase;
+  kit::SoundCues::Play("Spotted");  // with the "!" over his head, the same every time
   if (platform::SceneNode* marker = alertFeedback.get()) {
     // Grows, stays a moment, shrinks.
     platform::Tweens::scale(*marker, alertFeedbackBaseScale, alertFeedbackSpawnTime)
@@ -98,6 +100,7 @@ void PoliceNPC::EnterJump() {
   doAction = &PoliceNPC::JumpAction;
   currentState = BehaviourState::Jump;
   if (platform::Animator* animator = AnimController()) animator->setTrigger("Jump");
+  kit::SoundCues::Play("Leap", 0.8f, 0.04f);
   if (platform::NavAgent* a = agent.get()) {
     a->stop();
     // For good: nothing switches it on again, so a leapt officer never walks again.

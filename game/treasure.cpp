@@ -1,9 +1,11 @@
 // Slip Away. Treasures and the stack on the main character.
 #include "game/treasure.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/main_character.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/fx/haptics.h"
@@ -99,11 +101,12 @@ void TreasureManager::AddTreasure(Treasure& treasure) {
   } else {
     platform::Log::warning("TreasureManager on '" + node().path() + "' has no treasure container");
   }
-  platform::Log::info("TREASURES COUNT: " + std::to_string(below));
   treasures.push_back(&treasure);
   MainCharacter* chara = MainCharacter::Instance();
   if (chara && chara->Hidden()) treasure.Hide(lastHideColor, lastHideDuration);
   if (chara) chara->AddLife(1);
+  // A step higher for each treasure already on the stack.
+  kit::SoundCues::Play("Pickup", 0.9f, 0, 1.0f + 0.05f * static_cast<float>(std::min(below, 8)));
   platform::Haptics::play(platform::HapticType::LightImpact);
 }
 

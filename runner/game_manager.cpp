@@ -6,6 +6,7 @@
 
 #include "kit/core/level_manager_base.h"
 #include "kit/core/save_manager.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "platform/analytics/analytics.h"
 #include "platform/input/input.h"
 #include "runner/ui_manager.h"
@@ -22,6 +23,8 @@ void GameManager::onStart() {
   uiManager = UIManager::Instance();
   if (auto* level = kit::LevelManagerBase::Instance()) {
     level->OnLevelComplete.subscribe(this, &GameManager::LevelManager_OnLevelComplete);
+    // The start screen's tap is no button: it sounds as the game starts.
+    OnGameStart.subscribe([] { kit::SoundCues::ButtonTap(); });
     subscribed_ = true;
   } else {
     platform::Log::error("GameManager: no level manager to hear the level's completion from");
@@ -70,12 +73,15 @@ void GameManager::DisplayEndLevelScore(float multiplier) {
 void GameManager::LevelSuccess() {
   platform::Analytics::gameFinished(true, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
+  kit::SoundCues::Play("Win", 0.7f);
+  kit::SoundCues::ResumeMusic(3.0f, 0.4f);  // softly under the completed screen
   GameManagerBase::LevelSuccess();
 }
 
 void GameManager::LevelFailed() {
   platform::Analytics::gameFinished(false, static_cast<float>(score),
                                     std::to_string(kit::SaveManager::currentSave.level));
+  kit::SoundCues::Play("Fail", 0.5f);  // its squares are loud
   GameManagerBase::LevelFailed();
 }
 

@@ -2,6 +2,9 @@
 #include "runner/level_manager.h"
 
 #include "game/main_character.h"
+#include "kit/effects/cues/sound_cues.h"
+#include "platform/render/components.h"
+#include "platform/scene/scene.h"
 
 namespace runner {
 
@@ -10,7 +13,22 @@ void LevelManager::onCreate() {
   instance_ = this;
 }
 
+std::string LevelManager::MusicClip() const {
+  if (!music.empty()) return music;
+  platform::Scene* scene = node().scene();
+  for (std::size_t i = 0; scene && i < scene->rootCount(); ++i) {
+    platform::SceneNode* road = scene->root(i)->name() == "Track" ? scene->root(i)->find("Road") : nullptr;
+    auto* ribbon = road ? road->getComponent<platform::TrackRibbon>() : nullptr;
+    if (!ribbon || !ribbon->sharedMaterial()) continue;
+    const std::string& surface = ribbon->sharedMaterial()->name();
+    if (surface == "Gravel") return "MusicPark";
+    if (surface == "Cobbles") return "MusicHarbour";
+  }
+  return "MusicTown";
+}
+
 void LevelManager::onStart() {
+  kit::SoundCues::PlayMusic(MusicClip(), 1.0f);
   if (game::MainCharacter* chara = game::MainCharacter::Instance()) {
     chara->OnDeathInstance.subscribe(this, &LevelManager::MainChara_OnDeath);
     watched_ = chara;

@@ -2,6 +2,8 @@
 // turns the main character's death into a level failure after a short delay.
 #pragma once
 
+#include <string>
+
 #include "kit/core/level_manager_base.h"
 
 namespace platform {
@@ -17,15 +19,20 @@ class LevelManager : public kit::LevelManagerBase {
   platform::Ref<platform::SplineComponent> levelSpline;  // the track
   float delayToCallLevelFailed = 1;                       // [Units: s] death to failure
   float _splineWidth = 7.5f;                              // [Units: wu] width of the track
+  std::string music;  // the level's music loop; empty: the one of its setting, told by the road
 
   platform::SplineComponent* LevelSpline() const { return levelSpline.get(); }
+  // The music loop the level plays: `music`, else by the road's surface (town roads, park
+  // gravel, harbour cobbles).
+  std::string MusicClip() const;
   float SplineWidth() const { return _splineWidth; }
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
     f.add("levelSpline", &T::levelSpline)
         .add("delayToCallLevelFailed", &T::delayToCallLevelFailed)
-        .add("_splineWidth", &T::_splineWidth);
+        .add("_splineWidth", &T::_splineWidth)
+        .add("music", &T::music);
   }
 
  protected:

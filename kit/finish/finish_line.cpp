@@ -5,6 +5,7 @@
 
 #include "kit/characters/character_body.h"
 #include "kit/characters/character_end_sequence_base.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "kit/effects/fx.h"
 #include "kit/effects/pools.h"
 #include "platform/anim/animator.h"
@@ -68,6 +69,9 @@ void FinishLine::Player_NotifyStartSliding(CharacterBase& character, float playe
   const float finishDistance =
       endTrigger ? glm::length(endTrigger->node().position() - playerStartSplinePosition) : 0.0f;
   PlaceEndConfettis(finishDistance);
+  // The show takes over from the level's music.
+  SoundCues::FadeOutMusic(1.2f);
+  SoundCues::Play("Whoosh", 0.6f);
   if (fireworkFX) fireworkFX->node().translate(forward * finishDistance);
   PopBalloons();
   delayedCall(delayToPlayEndConfettis + slideDuration, [this] { PlayEndConfettis(); });
@@ -93,6 +97,7 @@ void FinishLine::PlaceEndConfettis(float finishDistance) {
 void FinishLine::PopBalloons() {
   for (auto& group : balloonsGroupsAnimators)
     if (group) group->setTrigger(kPopTrigger);
+  if (!balloonsGroupsAnimators.empty()) SoundCues::Play("Pop", 0.7f, 0.1f);
   for (auto& emitter : balloonsFX)
     if (emitter) emitter->setRateOverTime(balloonEmissionWin);
 }
@@ -139,6 +144,7 @@ void FinishLine::SpawnConfettisAlongCharacter() {
   const Vec3 halfWidth = side * (splineTotalWidth / 2);
   PlayFXOrWarn(pools->SpawnFromPool(leftConfettisPoolName, centre - halfWidth), "FinishLine");
   PlayFXOrWarn(pools->SpawnFromPool(rightConfettisPoolName, centre + halfWidth), "FinishLine");
+  SoundCues::Play("Confetti", 0.35f, 0.15f);
 }
 
 void FinishLine::PlayEndConfettis() {
@@ -154,10 +160,13 @@ void FinishLine::PlayEndConfettis() {
   };
   spawnAt(leftConfettisPoolName, sideConfettiLeftSpawner.get());
   spawnAt(rightConfettisPoolName, sideConfettiRightSpawner.get());
+  SoundCues::Play("Confetti", 0.9f);
+  SoundCues::Play("Pop", 0.8f, 0.05f);
 }
 
 void FinishLine::PlayFireworks() {
   if (fireworkFX) fireworkFX->play();
+  SoundCues::Play("Fireworks", 0.8f);
 }
 
 }  // namespace kit

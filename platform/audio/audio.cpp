@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "platform/audio/register.h"
@@ -23,6 +24,20 @@ struct Voice {
   std::uint32_t generation = 0;
   std::uint64_t started = 0;
   AudioBus bus = AudioBus::Effects;
+  float fadeTo = 1;      // the volume a fade heads for
+  float fadeStep = 0;    // volume change per output frame; 0: no fade
+  bool stopAtFadeEnd = false;
+
+  // Moves the fade on by `frames`; false when the voice ended with it.
+  bool fadeBy(double frames) {
+    if (fadeStep == 0) return true;
+    const double moved = volume + fadeStep * frames;
+    const bool there = fadeStep > 0 ? moved >= fadeTo : moved <= fadeTo;
+    volume = there ? fadeTo : static_cast<float>(moved);
+    if (!there) return true;
+    fadeStep = 0;
+    return !stopAtFadeEnd;
+  }
 };
 
 struct Mixer {
@@ -33,6 +48,7 @@ struct Mixer {
   bool muted = false;
   float volume = 1;
   float buses[2] = {1, 1};  // by AudioBus
+  std::map<std::string, std::uint64_t, std::less<>> startedByName;
   SDL_AudioDeviceID device = 0;
   bool sdlStarted = false;
 
@@ -121,7 +137,19 @@ VoiceHandle Audio::play(const AudioClip& clip, float volume, float pitch, bool l
   if (!slot)  // all busy: the oldest makes room
     slot = &*std::min_element(std::begin(m.voices), std::end(m.voices),
                               [](const Voice& a, const Voice& b) { return a.started < b.started; });
-  *slot = Voice{&clip, 0, std::clamp(volume, 0.0f, 1.0f), std::max(pitch, 0.01f), loop, true, m.nextGeneration++, ++m.plays, bus};
+  *slot = Voice{};
+  slot->clip = &clip;
+  slot->volume = std::clamp(volume, 0.0f, 1.0f);
+  slot->pitch = std::max(pitch, 0.01f);
+  slot->loop = loop;
+  slot->active = true;
+  slot->generation = m.nextGeneration++;
+  slot->started = ++m.plays;
+  slot->bus = bus;
+  if (auto it = m.startedByName.find(clip.name); it != m.startedByName.end())
+    ++it->second;
+  else
+    m.startedByName.emplace(clip.name, 1);
   return {static_cast<std::uint32_t>(slot - m.voices), slot->generation};
 }
 
@@ -129,6 +157,29 @@ void Audio::stop(VoiceHandle h) {
   Mixer& m = mixer();
   std::lock_guard g(m.lock);
   if (h.index < kMaxVoices && m.voices[h.index].generation == h.generation) m.voices[h.index].active = false;
+}
+
+void Audio::fade(VoiceHandle h, float volume, float seconds, bool stopAtEnd) {
+  Mixer& m = mixer();
+  std::lock_guard g(m.lock);
+  if (!h || h.index >= kMaxVoices || m.voices[h.index].generation != h.generation) return;
+  Voice& v = m.voices[h.index];
+  if (!v.active) return;
+  v.fadeTo = std::clamp(volume, 0.0f, 1.0f);
+  v.stopAtFadeEnd = stopAtEnd;
+  const double frames = std::max(0.0f, seconds) * kSampleRate;
+  v.fadeStep = frames >= 1 ? static_cast<float>((v.fadeTo - v.volume) / frames) : 0.0f;
+  if (v.fadeStep == 0) {  // at once, or already there
+    v.volume = v.fadeTo;
+    if (stopAtEnd) v.active = false;
+  }
+}
+
+float Audio::voiceVolume(VoiceHandle h) {
+  Mixer& m = mixer();
+  std::lock_guard g(m.lock);
+  if (!h || h.index >= kMaxVoices || m.voices[h.index].generation != h.generation || !m.voices[h.index].active) return 0;
+  return m.voices[h.index].volume;
 }
 
 void Audio::stopAll() {
@@ -143,6 +194,13 @@ bool Audio::isPlaying(VoiceHandle h) {
   return h && h.index < kMaxVoices && m.voices[h.index].generation == h.generation && m.voices[h.index].active;
 }
 
+std::uint64_t Audio::started(std::string_view clipName) {
+  Mixer& m = mixer();
+  std::lock_guard g(m.lock);
+  auto it = m.startedByName.find(clipName);
+  return it == m.startedByName.end() ? 0 : it->second;
+}
+
 int Audio::playingCount() {
   Mixer& m = mixer();
   std::lock_guard g(m.lock);
@@ -154,7 +212,7 @@ void Audio::advance(float seconds) {
   std::lock_guard g(m.lock);
   const double frames = std::max(0.0f, seconds) * kSampleRate;
   for (Voice& v : m.voices)
-    if (v.active && !Mixer::advance(v, frames)) v.active = false;
+    if (v.active && (!v.fadeBy(frames) || !Mixer::advance(v, frames))) v.active = false;
 }
 
 void Audio::mix(float* out, int frames) {
@@ -164,16 +222,17 @@ void Audio::mix(float* out, int frames) {
   const float master = m.muted ? 0.0f : m.volume;
   for (Voice& v : m.voices) {
     if (!v.active) continue;
-    const float gain = v.volume * master * m.buses[static_cast<int>(v.bus)];
+    const float bus = master * m.buses[static_cast<int>(v.bus)];
     const auto& s = v.clip->samples;
     for (int i = 0; i < frames && v.active; ++i) {
+      const float gain = v.volume * bus;
       const auto k = static_cast<std::size_t>(v.position);
       const float frac = static_cast<float>(v.position - static_cast<double>(k));
       const float a = s[k], b = k + 1 < s.size() ? s[k + 1] : (v.loop ? s[0] : 0.0f);
       const float value = (a + (b - a) * frac) * gain;
       out[2 * i] += value;
       out[2 * i + 1] += value;
-      if (!Mixer::advance(v, 1.0)) v.active = false;
+      if (!v.fadeBy(1.0) || !Mixer::advance(v, 1.0)) v.active = false;
     }
   }
   // A soft limit where several loud voices meet.

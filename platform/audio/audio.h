@@ -29,8 +29,11 @@ class AudioClips {
   // The clip of that name, made or loaded on first use; null (and one warning) when unknown.
   static const AudioClip* find(std::string_view name);
   static bool exists(std::string_view name);
-  // Coin, Hit, Whoosh, Pop, Fireworks, Win, Fail.
+  // Coin, Hit, Whoosh, Pop, Fireworks, Win, Fail; the cues Tap, Hide, Reveal, Spotted, Leap,
+  // Death, Pickup, Confetti; the music loops MusicTown, MusicPark, MusicHarbour.
   static const std::vector<std::string>& builtinNames();
+  // The built-in loops: their last sample runs on into their first.
+  static bool isLoop(std::string_view name);
 };
 
 // A clip name in a scene file; an unknown name is rejected when the scene loads.
@@ -75,9 +78,16 @@ class Audio {
   static VoiceHandle play(const AudioClip& clip, float volume = 1, float pitch = 1, bool loop = false,
                           AudioBus bus = AudioBus::Effects);
   static void stop(VoiceHandle voice);
+  // Moves a voice's volume to `volume` over `seconds` of output (0: at once); with `stopAtEnd`
+  // the voice ends when it gets there. A stale handle is a no-op.
+  static void fade(VoiceHandle voice, float volume, float seconds, bool stopAtEnd = false);
+  static float voiceVolume(VoiceHandle voice);  // 0 for a voice that is not playing
   static void stopAll();
   static bool isPlaying(VoiceHandle voice);
   static int playingCount();
+  // How many voices of the clip of that name were started since the program began (muted or
+  // not): what the game asked to hear, for tests and the log.
+  static std::uint64_t started(std::string_view clipName);
 
   // Moves every voice on by `seconds` without a device (the audio system calls it each frame).
   static void advance(float seconds);

@@ -82,6 +82,7 @@ void UiSystem::deliver(const Touch& t) {
     if (!handler) return;
     presses_.push_back({t.id, t.position, hitNode, handler});
     PointerEvent e{t.id, t.position, t.position, hitNode, true};
+    if (pressSound_) pressSound_();
     dynamic_cast<UiPointerHandler*>(handler)->onPointerDown(e);
     return;
   }

@@ -106,6 +106,9 @@ class UiSystem : public EngineSystem {
   void removeCanvas(Canvas* c) { std::erase(canvases_, c); }
   // The pointer handler that took the press of a touch still held, or null.
   Component* pressedBy(int touchId) const;
+  // Called each time a button (any pointer handler) takes a press: the game's tap sound. The UI
+  // has no sound of its own; null for none.
+  static void setPressSound(void (*sound)()) { pressSound_ = sound; }
 
  private:
   struct Press {
@@ -118,6 +121,7 @@ class UiSystem : public EngineSystem {
 
   std::vector<Canvas*> canvases_;
   std::vector<Press> presses_;
+  static inline void (*pressSound_)() = nullptr;
 };
 
 }  // namespace platform

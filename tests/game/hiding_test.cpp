@@ -202,7 +202,7 @@ TEST_F(Hiding, AnOfficerEnteringTheDeathTriggerTwiceHitsOnce) {
   ASSERT_EQ(stack().Count(), 1);
   ASSERT_FLOAT_EQ(chara->Life(), 2);
   SignalRecorder<> hits(chara->OnHit);
-  log.clear();
+  const auto thuds = platform::Audio::started("Hit");
 
   const Vec3 home = chara->Position();
   auto officerAt = [&](const Vec3& at, int frames) {
@@ -221,7 +221,7 @@ TEST_F(Hiding, AnOfficerEnteringTheDeathTriggerTwiceHitsOnce) {
 
   EXPECT_EQ(hits.count(), 1u);
   EXPECT_FLOAT_EQ(chara->Life(), 1);
-  EXPECT_EQ(log.count("DEATH TRIGGER"), 1);
+  EXPECT_EQ(platform::Audio::started("Hit") - thuds, 1u) << "one hit sound";
   EXPECT_EQ(officer->Body()->node().getComponent<game::NPCCollisionHandler>(), nullptr)
       << "the marker is gone for good";
   EXPECT_EQ(stack().Count(), 0) << "the hit cost the treasure";

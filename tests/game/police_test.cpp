@@ -204,6 +204,7 @@ TEST_F(Police, TheMarkerPopsUpOnlyAsAChaseBegins) {
 // and hits once; the treasure flies off and the runner runs on.
 TEST_F(Police, ALeapHitsTheRunningCharacterOnceAndThrowsOffItsTreasure) {
   testing_support::SignalRecorder<> hits(chara->OnHit);
+  const auto thuds = platform::Audio::started("Hit");
   startGame();
   game::Treasure* treasure = find<game::Treasure>("Treasure");
   ASSERT_NE(treasure, nullptr);
@@ -219,7 +220,7 @@ TEST_F(Police, ALeapHitsTheRunningCharacterOnceAndThrowsOffItsTreasure) {
   EXPECT_TRUE(chased);
   EXPECT_TRUE(jumped);
   EXPECT_EQ(hits.count(), 1u) << "one hit, however long the officer touched it";
-  EXPECT_EQ(log.count("DEATH TRIGGER"), 1);
+  EXPECT_EQ(platform::Audio::started("Hit") - thuds, 1u) << "one hit sound";
   EXPECT_FALSE(chara->IsDead);
   EXPECT_TRUE(treasure->IsEjected());
   EXPECT_EQ(stack().Count(), 0);

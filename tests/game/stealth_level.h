@@ -19,6 +19,7 @@
 #include "kit/characters/character_body.h"
 #include "kit/characters/character_model.h"
 #include "kit/core/save_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/core/random.h"
 #include "platform/fx/haptics.h"
 #include "platform/io/data_folder.h"

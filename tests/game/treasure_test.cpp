@@ -50,6 +50,7 @@ class TreasureStacking : public Treasures, public ::testing::WithParamInterface<
 TEST_P(TreasureStacking, ThreeChestsStackAtZeroOneAndTwoOfTheirHeights) {
   const float scaleY = GetParam();
   container().setLocalScale({1, scaleY, 1});
+  const auto chimes = platform::Audio::started("Pickup");
   for (int i = 0; i < 3; ++i) pickUp(i);
   step();
   ASSERT_EQ(stack().Count(), 3);
@@ -60,9 +61,9 @@ TEST_P(TreasureStacking, ThreeChestsStackAtZeroOneAndTwoOfTheirHeights) {
     EXPECT_NEAR(glm::dot(offset, container().up()), t.Height() * static_cast<float>(i), 0.01f)
         << "chest " << i << " sits " << i << " of its own heights above the container";
     EXPECT_NEAR(glm::length(offset - container().up() * glm::dot(offset, container().up())), 0, 0.01f);
-    EXPECT_TRUE(log.contains("TREASURES COUNT: " + std::to_string(i)));
   }
   EXPECT_FLOAT_EQ(chara->Life(), 4) << "a life each";
+  EXPECT_EQ(platform::Audio::started("Pickup") - chimes, 3u) << "a chime each";
   EXPECT_TRUE(animator().getBool("IsHolding"));
   EXPECT_EQ(haptics(), std::vector<platform::HapticType>(3, platform::HapticType::LightImpact));
   // Still trigger volumes on kinematic bodies while carried.
@@ -73,11 +74,12 @@ TEST_P(TreasureStacking, ThreeChestsStackAtZeroOneAndTwoOfTheirHeights) {
 INSTANTIATE_TEST_SUITE_P(ContainerScale, TreasureStacking, ::testing::Values(1.0f, 2.0f));
 
 TEST_F(Treasures, AChestTouchedTwiceIsAddedOnceAndOnlyThePlayerPicksUp) {
+  const auto chimes = platform::Audio::started("Pickup");
   touch(0);
   touch(0);
   EXPECT_EQ(stack().Count(), 1);
   EXPECT_FLOAT_EQ(chara->Life(), 2);
-  EXPECT_EQ(log.count("TREASURES COUNT:"), 1);
+  EXPECT_EQ(platform::Audio::started("Pickup") - chimes, 1u);
 
   // The runner's death trigger is not the player's body.
   auto* trigger = node("Runner/Body/DeathTrigger")->getComponent<platform::Collider>();

@@ -2,6 +2,7 @@
 // the spawner, effects on entering a volume, sounds on demand, and the game's effect prefabs.
 #include <gtest/gtest.h>
 
+#include "kit/effects/cues/sound_cues.h"
 #include "kit/effects/fx.h"
 #include "kit/effects/pools.h"
 #include "kit/effects/register.h"
@@ -355,6 +356,65 @@ TEST_F(GameEffects, EveryPoolOfTheEffectsPrefabBurstsWhenPlayed) {
     EXPECT_TRUE(play->audioSource->isPlaying()) << sound;
   }
   EXPECT_TRUE(log.warnings().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using platform::Audio;
+
+// The cues go on the effects bus from the cues' own variation, never the game's generator; the
+// coin cloud's ticks climb; the music keeps one voice per clip on the music bus.
+class SoundCuesTest : public testing_support::EngineTest {
+ protected:
+  void TearDown() override {
+    Audio::stopAll();
+    EngineTest::TearDown();
+  }
+};
+
+TEST_F(SoundCuesTest, CuesLeaveTheGamesRandomGeneratorAlone) {
+  platform::Random::initState(42);
+  const platform::Random::State before = platform::Random::state();
+  const auto hides = Audio::started("Hide"), coins = Audio::started("Coin");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(Audio::isPlaying(kit::SoundCues::Play("Hide", 0.8f, 0.1f)));
+    kit::SoundCues::CoinTick();
+  }
+  EXPECT_EQ(platform::Random::state(), before);
+  EXPECT_EQ(Audio::started("Hide") - hides, 5u);
+  EXPECT_EQ(Audio::started("Coin") - coins, 5u);
+  EXPECT_FALSE(kit::SoundCues::Play("NoSuchClip")) << "an unknown clip plays nothing";
+}
+
+TEST_F(SoundCuesTest, OneMusicVoiceAtATimeFadingIntoTheNext) {
+  kit::SoundCues::PlayMusic("MusicPark", 0.5f);
+  const platform::VoiceHandle park = kit::SoundCues::Music();
+  Audio::advance(0.5f);  // faded in
+  kit::SoundCues::PlayMusic("MusicPark", 0.5f);
+  EXPECT_EQ(kit::SoundCues::Music().generation, park.generation);
+  kit::SoundCues::PlayMusic("MusicHarbour", 0.5f);
+  const platform::VoiceHandle harbour = kit::SoundCues::Music();
+  EXPECT_NE(harbour.generation, park.generation);
+  EXPECT_TRUE(Audio::isPlaying(park)) << "fading out under the next";
+  Audio::advance(0.6f);
+  EXPECT_FALSE(Audio::isPlaying(park));
+  EXPECT_NEAR(Audio::voiceVolume(harbour), kit::SoundCues::kMusicVolume, 1e-4f);
+  // Only the music bus's switch silences it.
+  std::vector<float> out(2 * 1024);
+  Audio::setBusVolume(platform::AudioBus::Effects, 0);
+  Audio::mix(out.data(), 1024);
+  EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.01f);
+  Audio::setBusVolume(platform::AudioBus::Effects, 1);
+  Audio::setBusVolume(platform::AudioBus::Music, 0);
+  Audio::mix(out.data(), 1024);
+  EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+  Audio::setBusVolume(platform::AudioBus::Music, 1);
+  kit::SoundCues::FadeOutMusic(0.2f);
+  Audio::advance(0.3f);
+  EXPECT_FALSE(kit::SoundCues::Music());
+  EXPECT_EQ(kit::SoundCues::MusicClip(), "");
 }
 
 }  // namespace

@@ -18,24 +18,79 @@ float peak(const std::vector<float>& s) {
   return p;
 }
 
-TEST(AudioClipsTest, EveryBuiltinIsAShortAudibleClipWithinRange) {
+// The largest change between neighbouring samples of a stretch: what a click would exceed.
+float largestStep(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  float step = 0;
+  for (std::size_t i = from + 1; i < to; ++i) step = std::max(step, std::abs(s[i] - s[i - 1]));
+  return step;
+}
+
+TEST(AudioClipsTest, EveryCueIsAShortAudibleClipThatStartsAndEndsInSilence) {
   struct Length {
     const char* name;
     float min, max;  // seconds
   };
-  const Length lengths[] = {{"Coin", 0.2f, 0.4f}, {"Hit", 0.2f, 0.4f}, {"Whoosh", 0.3f, 0.7f}, {"Pop", 0.05f, 0.2f},
-                            {"Fireworks", 1.0f, 2.0f}, {"Win", 0.7f, 1.3f}, {"Fail", 1.0f, 1.6f}};
-  ASSERT_EQ(std::size(lengths), AudioClips::builtinNames().size());
+  const Length lengths[] = {{"Coin", 0.2f, 0.4f},      {"Hit", 0.2f, 0.4f},     {"Whoosh", 0.3f, 0.7f},
+                            {"Pop", 0.05f, 0.2f},      {"Fireworks", 1.0f, 2.0f}, {"Win", 0.7f, 1.3f},
+                            {"Fail", 1.0f, 1.6f},      {"Tap", 0.03f, 0.1f},    {"Hide", 0.2f, 0.5f},
+                            {"Reveal", 0.15f, 0.4f},   {"Spotted", 0.3f, 0.6f}, {"Leap", 0.3f, 0.6f},
+                            {"Death", 0.9f, 1.3f},     {"Pickup", 0.2f, 0.4f}, {"Confetti", 0.3f, 0.7f}};
+  std::size_t cues = 0;
+  for (const std::string& name : AudioClips::builtinNames()) cues += AudioClips::isLoop(name) ? 0 : 1;
+  ASSERT_EQ(std::size(lengths), cues) << "every built-in cue has its row";
   for (const Length& l : lengths) {
     const platform::AudioClip* c = AudioClips::find(l.name);
     ASSERT_NE(c, nullptr) << l.name;
+    EXPECT_FALSE(AudioClips::isLoop(l.name)) << l.name;
     EXPECT_GE(c->duration(), l.min) << l.name;
     EXPECT_LE(c->duration(), l.max) << l.name;
     EXPECT_GT(peak(c->samples), 0.5f) << l.name;
     EXPECT_LE(peak(c->samples), 1.0f) << l.name;
-    EXPECT_LT(std::abs(c->samples.front()), 0.01f) << l.name;  // no click at the start
+    EXPECT_LT(std::abs(c->samples.front()), 0.01f) << l.name;  // no click as it starts
+    EXPECT_LT(std::abs(c->samples.back()), 0.01f) << l.name;   // nor as it ends
   }
   EXPECT_EQ(AudioClips::find("Coin"), AudioClips::find("Coin"));  // made once
+}
+
+// Each setting's loop: whole bars long, heard all through (no 100 ms without sound), within
+// range, and its end runs on into its start as smoothly as it moves anywhere else.
+TEST(AudioClipsTest, TheMusicLoopsAreSeamlessAndNeverFallSilent) {
+  struct Loop {
+    const char* name;
+    float bpm;
+  };
+  for (const Loop& l : {Loop{"MusicTown", 120}, Loop{"MusicPark", 96}, Loop{"MusicHarbour", 108}}) {
+    SCOPED_TRACE(l.name);
+    const platform::AudioClip* c = AudioClips::find(l.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(AudioClips::isLoop(l.name));
+    const float bars = c->duration() / (4 * 60 / l.bpm);
+    EXPECT_NEAR(bars, std::round(bars), 1e-3f) << "whole bars";
+    EXPECT_GE(std::round(bars), 4.0f);
+    EXPECT_GT(c->duration(), 8.0f);
+    EXPECT_LT(c->duration(), 30.0f);
+    const auto& s = c->samples;
+    EXPECT_LE(peak(s), 1.0f);
+    const std::size_t window = Audio::kSampleRate / 10;
+    for (std::size_t at = 0; at + window <= s.size(); at += window) {
+      float sum = 0;
+      for (std::size_t i = at; i < at + window; ++i) sum += s[i] * s[i];
+      ASSERT_GT(std::sqrt(sum / static_cast<float>(window)), 0.01f) << "silent at " << static_cast<float>(at) / Audio::kSampleRate << " s";
+    }
+    // The seam: the step from the last sample to the first is no bigger than the loop's own
+    // steps near it, and the mixer's looping voice crosses it the same way.
+    const float around = std::max(largestStep(s, 0, 2048), largestStep(s, s.size() - 2048, s.size()));
+    EXPECT_LE(std::abs(s.front() - s.back()), around * 1.05f);
+    auto v = Audio::play(*c, 1, 1, true, platform::AudioBus::Music);
+    Audio::advance(static_cast<float>(s.size() - 1024) / Audio::kSampleRate);
+    std::vector<float> out(2 * 2048);
+    Audio::mix(out.data(), 2048);
+    std::vector<float> left(2048);
+    for (std::size_t i = 0; i < left.size(); ++i) left[i] = out[2 * i];
+    EXPECT_LE(largestStep(left, 0, left.size()), around * 1.05f + 1e-4f);
+    EXPECT_TRUE(Audio::isPlaying(v)) << "still looping";
+    Audio::stopAll();
+  }
 }
 
 class MixerTest : public ::testing::Test {
@@ -101,6 +156,56 @@ TEST_F(MixerTest, StaleHandlesAndAFullMixerAreHarmless) {
   EXPECT_EQ(Audio::playingCount(), Audio::kMaxVoices);
   EXPECT_FALSE(Audio::isPlaying(all.front()));  // the oldest made room
   EXPECT_TRUE(Audio::isPlaying(all.back()));
+}
+
+// A fade moves the voice's volume evenly to its end and, asked to, stops the voice there; the
+// mixed output follows it without a jump.
+TEST_F(MixerTest, AFadeRampsTheVolumeAndMayEndTheVoice) {
+  const platform::AudioClip& loop = *AudioClips::find("MusicTown");
+  struct Case {
+    float from, to, seconds;
+    bool stopAtEnd;
+    float halfway;  // the volume half the fade in
+    bool playingAfter;
+  };
+  const Case cases[] = {{1, 0, 1, true, 0.5f, false}, {0, 0.8f, 0.5f, false, 0.4f, true},
+                        {0.6f, 0.2f, 2, false, 0.4f, true}, {1, 0, 0, true, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " in " << c.seconds);
+    auto v = Audio::play(loop, c.from, 1, true);
+    Audio::fade(v, c.to, c.seconds, c.stopAtEnd);
+    if (c.seconds > 0) {
+      Audio::advance(c.seconds / 2);
+      EXPECT_NEAR(Audio::voiceVolume(v), c.halfway, 0.01f);
+      Audio::advance(c.seconds / 2 + 0.01f);
+    }
+    EXPECT_EQ(Audio::isPlaying(v), c.playingAfter);
+    if (c.playingAfter) {
+      EXPECT_NEAR(Audio::voiceVolume(v), c.to, 1e-4f);
+    }
+    Audio::stopAll();
+  }
+  // Mixed, a quick fade to silence leaves no step larger than the music's own.
+  auto v = Audio::play(loop, 1, 1, true);
+  Audio::fade(v, 0, 0.05f, true);
+  std::vector<float> out(2 * 4096);
+  Audio::mix(out.data(), 4096);
+  EXPECT_FALSE(Audio::isPlaying(v));
+  EXPECT_EQ(out[2 * 4095], 0.0f);
+  std::vector<float> left(4096);
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = out[2 * i];
+  EXPECT_LE(largestStep(left, 0, left.size()), largestStep(loop.samples, 0, 4096) + 1e-4f);
+  Audio::fade(v, 1, 1);  // a stale handle: nothing
+  EXPECT_EQ(Audio::voiceVolume(v), 0.0f);
+}
+
+TEST_F(MixerTest, CountsTheVoicesStartedOfEachClip) {
+  const auto before = Audio::started("Coin");
+  Audio::setMuted(true);  // asked for is asked for, heard or not
+  Audio::play(coin);
+  Audio::play(coin);
+  EXPECT_EQ(Audio::started("Coin") - before, 2u);
+  EXPECT_EQ(Audio::started("NoSuchClip"), 0u);
 }
 
 TEST(AudioDeviceTest, OpensTheDummyDeviceOrReportsWhy) {

@@ -85,26 +85,37 @@ class UiPointerTest : public UiTest {
   Recorder* recorder_ = nullptr;
 };
 
+int pressSounds = 0;
+void countPressSound() { ++pressSounds; }
+
+// Also the press sound: once, in the frame a handler takes the press, never for a press that
+// misses every handler.
 TEST_F(UiPointerTest, ReleaseGoesToThePressedObjectWhereverTheFingerIsLifted) {
   struct Case {
     Vec2 press, release;
     std::vector<std::string> expected;
+    int sounds;
   };
   const Case cases[] = {
-      {{270, 480}, {275, 470}, {"down", "up-over", "click"}},
-      {{270, 480}, {20, 20}, {"down", "up-away"}},
-      {{20, 20}, {270, 480}, {}},  // pressed outside: nothing of this button's
+      {{270, 480}, {275, 470}, {"down", "up-over", "click"}, 1},
+      {{270, 480}, {20, 20}, {"down", "up-away"}, 1},
+      {{20, 20}, {270, 480}, {}, 0},  // pressed outside: nothing of this button's
   };
+  platform::UiSystem::setPressSound(&countPressSound);
   for (const Case& c : cases) {
     recorder_->got.clear();
+    pressSounds = 0;
     input().touchDown(1, c.press);
     step();
+    EXPECT_EQ(pressSounds, c.sounds) << "as the press is taken";
     input().touchMove(1, c.release);
     step();
     input().touchUp(1, c.release);
     step();
     EXPECT_EQ(recorder_->got, c.expected) << c.press.x << "," << c.press.y;
+    EXPECT_EQ(pressSounds, c.sounds) << "nothing more on the release";
   }
+  platform::UiSystem::setPressSound(nullptr);
 }
 
 TEST_F(UiPointerTest, TopmostGraphicTakesThePressAndGroupsCanStopRaycasts) {
