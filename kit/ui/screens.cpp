@@ -8,7 +8,9 @@
 #include "kit/ui/ui_manager_base.h"
 #include "platform/fx/haptics.h"
 #include "platform/input/input.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/scene_node.h"
+#include "platform/ui/events.h"
 
 namespace kit {
 
@@ -36,6 +38,9 @@ void Screen_Start::onUpdate() {
   if (hasAlreadyClicked) return;
   const bool nobodyToTap = platform::Input::source() == nullptr;
   if (!platform::Input::pointerWentDown() && !nobodyToTap) return;
+  // A press on a button (the settings) or on a panel over the screen is theirs.
+  if (!nobodyToTap && platform::Engine::current().system<platform::UiSystem>().hit(platform::Input::pointerPosition()))
+    return;
   TapToStart();
   hasAlreadyClicked = true;
 }

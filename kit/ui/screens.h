@@ -16,7 +16,8 @@
 
 namespace kit {
 
-// Waits for the first new press anywhere on the screen (no button), then starts the game and
+// Waits for the first new press anywhere on the screen but on a button or a panel over it (the
+// settings), then starts the game and
 // plays its exit set, after which the HUD takes over. A finger already down when it is shown
 // does not count. Nobody can tap a run without an input source (a headless run that nobody
 // plays), so there the first frame counts as the tap.
