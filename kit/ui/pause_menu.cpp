@@ -128,7 +128,8 @@ void UISettingsPanel::Close() { showPanel(panel, false); }
 void UISettingsPanel::onUpdate() {
   // The button that opens it goes with the start screen.
   if (IsOpen() && BTN_open && !BTN_open->node().activeInHierarchy()) Close();
-  if (IsOpen() && platform::Input::keyDown(platform::Key::Escape)) Close();
+  if (IsOpen() && (platform::Input::keyDown(platform::Key::Escape) || platform::Input::keyDown(platform::Key::Space)))
+    Close();
 }
 
 void UISettingsPanel::ToggleSound() {

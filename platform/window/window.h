@@ -64,6 +64,8 @@ class Window {
   void present();
   int presentCount() const { return presents_; }  // presents since open()
   void makeCurrent();
+  // Full screen (the desktop's size) and back; F11 does it from the pump.
+  void toggleFullscreen();
   // Every finger (and the held mouse button) is let go of, as when the app leaves the foreground.
   void cancelTouches();
   // Called the moment the system hides the window or shows it again (a browser tab switched away
