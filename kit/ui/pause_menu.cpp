@@ -123,7 +123,14 @@ void UISettingsPanel::Open() {
   showPanel(panel, true);
 }
 
-void UISettingsPanel::Close() { showPanel(panel, false); }
+void UISettingsPanel::Close() {
+  if (IsOpen()) closedInFrame_ = platform::Time::frameCount();
+  showPanel(panel, false);
+}
+
+bool UISettingsPanel::HoldsThisFrame() const {
+  return IsOpen() || closedInFrame_ == platform::Time::frameCount();
+}
 
 void UISettingsPanel::onUpdate() {
   // The button that opens it goes with the start screen.

@@ -64,6 +64,8 @@ class UISettingsPanel : public platform::Component {
   float knobTravel = 44;  // [Units: canvas units] the knob's offset from the track's middle
 
   bool IsOpen() const;
+  // Open, or closed in this frame (the key or press that closed it is not the start screen's).
+  bool HoldsThisFrame() const;
   void Open();
   void Close();
 
@@ -92,6 +94,7 @@ class UISettingsPanel : public platform::Component {
   void ToggleMusic();
   void ToggleVibration();
   void ShowSwitches();
+  long closedInFrame_ = -1;
 };
 
 }  // namespace kit

@@ -44,7 +44,7 @@ void Screen_Start::onUpdate() {
   platform::Engine& engine = platform::Engine::current();
   // A press on a button (the settings) or on a panel over the screen is theirs, and while the
   // settings are open the screen waits.
-  if (const UISettingsPanel* settings = engine.findFirst<UISettingsPanel>(); settings && settings->IsOpen())
+  if (const UISettingsPanel* settings = engine.findFirst<UISettingsPanel>(); settings && settings->HoldsThisFrame())
     return;
   if (!nobodyToTap && !space && engine.system<platform::UiSystem>().hit(platform::Input::pointerPosition()))
     return;

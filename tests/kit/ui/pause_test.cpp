@@ -121,3 +121,24 @@ TEST_F(PauseTest, TheCompletedScreenSaysHowCoinsAreWonWhenNoneWere) {
 
 }  // namespace
 }  // namespace screens_test
+
+namespace screens_test {
+namespace {
+
+// Space closes the settings without starting the run; the next Space starts it.
+TEST_F(ScreensTest, SpaceClosesTheSettingsBeforeItStartsTheRun) {
+  load();
+  auto& settings = *engine().findFirst<kit::UISettingsPanel>();
+  settings.Open();
+  step();
+  input().pressKey(platform::Key::Space);
+  step();
+  EXPECT_FALSE(settings.IsOpen());
+  EXPECT_FALSE(gm().IsLevelStarted());
+  input().pressKey(platform::Key::Space);
+  step();
+  EXPECT_TRUE(gm().IsLevelStarted());
+}
+
+}  // namespace
+}  // namespace screens_test
