@@ -422,9 +422,13 @@ int Window::height() const { return drawableH_; }
 void Window::toggleFullscreen() {
   auto* w = static_cast<SDL_Window*>(window_);
   if (!w) return;
-  const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+  // Our own record: without a window manager to confirm it, SDL's flag may never say full.
+  if (SDL_SetWindowFullscreen(w, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     Log::warning(std::string("window: cannot switch full screen: ") + SDL_GetError());
+    return;
+  }
+  fullscreen_ = !fullscreen_;
+  if (!fullscreen_) SDL_SetWindowSize(w, options_.width, options_.height);
 }
 
 WindowEvents Window::pumpEvents(bool forwardInput) {

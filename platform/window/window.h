@@ -103,6 +103,7 @@ class Window {
   int drawableW_ = 0, drawableH_ = 0;
   int presents_ = 0;
   bool paused_ = false;
+  bool fullscreen_ = false;
   bool sdlStarted_ = false;
   std::function<void(bool)> systemPause_;
 };
