@@ -1,10 +1,13 @@
 // Slip Away. The pause menu and the settings panel.
 #include "kit/ui/pause_menu.h"
 
+#include <algorithm>
+
 #include "kit/core/game_manager_base.h"
 #include "kit/core/settings.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/scene_node.h"
 #include "platform/tween/tween.h"
 
@@ -72,6 +75,9 @@ void UIPauseMenu::Resume() {
 void UIPauseMenu::onUpdate() {
   using platform::Input;
   using platform::Key;
+  if (const UISettingsPanel* settings = platform::Engine::current().findFirst<UISettingsPanel>();
+      settings && settings->HoldsThisFrame())
+    return;
   if (paused_) {
     if (Input::keyDown(Key::Escape) || Input::keyDown(Key::Space)) Resume();
   } else if (Input::keyDown(Key::Escape)) {
@@ -96,7 +102,8 @@ void UISettingsPanel::onCreate() {
 }
 
 void UISettingsPanel::onEnable() {
-  if (UIButton* b = BTN_open.get()) b->OnClick.subscribe(this, &UISettingsPanel::Open);
+  for (const auto& open : openButtons)
+    if (UIButton* b = open.get()) b->OnClick.subscribe(this, &UISettingsPanel::Open);
   if (UIButton* b = BTN_close.get()) b->OnClick.subscribe(this, &UISettingsPanel::Close);
   if (UIButton* b = sound.button.get()) b->OnClick.subscribe(this, &UISettingsPanel::ToggleSound);
   if (UIButton* b = music.button.get()) b->OnClick.subscribe(this, &UISettingsPanel::ToggleMusic);
@@ -104,7 +111,8 @@ void UISettingsPanel::onEnable() {
 }
 
 void UISettingsPanel::onDisable() {
-  if (UIButton* b = BTN_open.get()) b->OnClick.unsubscribe(this, &UISettingsPanel::Open);
+  for (const auto& open : openButtons)
+    if (UIButton* b = open.get()) b->OnClick.unsubscribe(this, &UISettingsPanel::Open);
   if (UIButton* b = BTN_close.get()) b->OnClick.unsubscribe(this, &UISettingsPanel::Close);
   if (UIButton* b = sound.button.get()) b->OnClick.unsubscribe(this, &UISettingsPanel::ToggleSound);
   if (UIButton* b = music.button.get()) b->OnClick.unsubscribe(this, &UISettingsPanel::ToggleMusic);
@@ -133,8 +141,11 @@ bool UISettingsPanel::HoldsThisFrame() const {
 }
 
 void UISettingsPanel::onUpdate() {
-  // The button that opens it goes with the start screen.
-  if (IsOpen() && BTN_open && !BTN_open->node().activeInHierarchy()) Close();
+  // It goes with the screen or menu whose button opened it.
+  const bool opener = std::any_of(openButtons.begin(), openButtons.end(), [](const auto& b) {
+    return b && b->node().activeInHierarchy();
+  });
+  if (IsOpen() && !opener) Close();
   if (IsOpen() && (platform::Input::keyDown(platform::Key::Escape) || platform::Input::keyDown(platform::Key::Space)))
     Close();
 }

@@ -1,8 +1,10 @@
 // Slip Away. Around the run: the pause menu (the HUD's pause button, Escape, or the app leaving
 // the foreground stop the game's time; resume puts it back) and the settings panel opened from
-// the start screen (sound, music and vibration switches kept in the settings file).
+// the start screen or the pause menu (sound, music and vibration switches kept in the settings file).
 // Both live beside the screens, not among them: they open over the screen that is shown.
 #pragma once
+
+#include <vector>
 
 #include "kit/ui/screen.h"
 #include "platform/ui/ui.h"
@@ -12,7 +14,7 @@ namespace kit {
 // The pause menu. It pauses only while a level is being played (the HUD is shown and the level
 // has neither been won nor lost). Pausing keeps the time scale in force and sets it to 0;
 // resuming restores it, so a slow motion that was running goes on. While paused, Escape, Space
-// and the resume button resume.
+// and the resume button resume (the keys are the settings' while they are open over the menu).
 class UIPauseMenu : public platform::Component {
  public:
   platform::Ref<platform::SceneNode> panel;  // shown while paused
@@ -57,7 +59,7 @@ struct SettingSwitch {
 class UISettingsPanel : public platform::Component {
  public:
   platform::Ref<platform::SceneNode> panel;  // shown while open
-  platform::Ref<UIButton> BTN_open;          // the start screen's
+  std::vector<platform::Ref<UIButton>> openButtons;  // the start screen's, the pause menu's
   platform::Ref<UIButton> BTN_close;
   SettingSwitch sound, music, vibration;
   platform::Rgba onColor{0.21f, 0.76f, 0.35f, 1}, offColor{0.45f, 0.42f, 0.55f, 1};
@@ -72,7 +74,7 @@ class UISettingsPanel : public platform::Component {
   template <class T>
   static void describe(platform::Fields<T>& f) {
     f.add("panel", &T::panel)
-        .add("BTN_open", &T::BTN_open)
+        .add("openButtons", &T::openButtons)
         .add("BTN_close", &T::BTN_close)
         .add("sound", &T::sound)
         .add("music", &T::music)

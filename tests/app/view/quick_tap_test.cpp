@@ -131,6 +131,14 @@ TEST_F(QuickTap, AQuickClickPressesTheButtonsAroundTheRun) {
   frames(4);
   ASSERT_TRUE(pause().IsPaused());
   EXPECT_EQ(platform::Time::timeScale(), 0.0f);
+  // The settings open over the menu too, and closing them leaves the run paused.
+  quickClickOn("UI/PauseMenu/Panel/Card/Settings");
+  frames(4);
+  ASSERT_TRUE(settings.IsOpen());
+  quickClickOn("UI/Settings/Panel/Card/Done");
+  frames(2);
+  EXPECT_FALSE(settings.IsOpen());
+  EXPECT_TRUE(pause().IsPaused());
   quickClickOn("UI/PauseMenu/Panel/Card/Resume");
   frames(2);
   EXPECT_FALSE(pause().IsPaused());

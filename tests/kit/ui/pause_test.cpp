@@ -65,6 +65,25 @@ TEST_F(PauseTest, NothingPausesAroundTheRun) {
   }
 }
 
+// Over the pause menu the settings take Escape: it closes them, and the next one resumes.
+TEST_F(PauseTest, EscapeClosesTheSettingsOverTheMenuBeforeItResumes) {
+  startRun();
+  input().pressKey(platform::Key::Escape);
+  step();
+  ASSERT_TRUE(menu().IsPaused());
+  auto& settings = *engine().findFirst<kit::UISettingsPanel>();
+  tap(node("UI/PauseMenu/Panel/Card/Settings").position());
+  step();
+  ASSERT_TRUE(settings.IsOpen());
+  input().pressKey(platform::Key::Escape);
+  step();
+  EXPECT_FALSE(settings.IsOpen());
+  EXPECT_TRUE(menu().IsPaused());
+  input().pressKey(platform::Key::Escape);
+  step();
+  EXPECT_FALSE(menu().IsPaused());
+}
+
 // Escape pauses and resumes, Space resumes; a slow motion running when the menu opened goes on.
 TEST_F(PauseTest, ResumingGivesBackTheTimeScaleItFound) {
   startRun();
