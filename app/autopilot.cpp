@@ -11,6 +11,7 @@
 #include "game/police.h"
 #include "game/treasure.h"
 #include "kit/core/game_manager_base.h"
+#include "kit/ui/pause_menu.h"
 #include "kit/ui/ui_manager_base.h"
 #include "platform/ui/events.h"
 #include "platform/spline/spline.h"
@@ -186,7 +187,11 @@ bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
     due = true;
   } else {
     const kit::UIButton* button = nullptr;
-    if (const kit::Screen_LevelFailed* failed = screens.levelFailed.get();
+    // A window that lost the focus paused the run: the pilot resumes it as a player would.
+    if (const kit::UIPauseMenu* menu = platform::Engine::current().findFirst<kit::UIPauseMenu>();
+        menu && menu->IsPaused())
+      button = menu->BTN_resume.get();
+    else if (const kit::Screen_LevelFailed* failed = screens.levelFailed.get();
         failed && failed->IsShown() && !failed->HasAlreadyClickedTryAgain())
       button = failed->BTN_tryAgain.get();
     else if (const kit::Screen_LevelCompleted* done = screens.levelCompleted.get();

@@ -1,7 +1,14 @@
 // Slip Away. Component registration for the whole game.
 #include "app/components.h"
 
+#include <algorithm>
+
 #include "decor/spline_scatter.h"
+#include "game/main_character.h"
+#include "game/treasure.h"
+#include "kit/ui/hud.h"
+#include "platform/spline/spline.h"
+#include "runner/spline_follower.h"
 #include "game/register.h"
 #include "kit/characters/character_body.h"
 #include "kit/characters/character_death.h"
@@ -28,7 +35,27 @@
 
 namespace app {
 
+namespace {
+// The finish arch stands 2 units into the level's last 50 (its run-out).
+constexpr float kFinishBeforeEnd = 48;
+
+kit::RunStanding runStanding() {
+  kit::RunStanding standing;
+  if (auto* treasures = game::TreasureManager::Instance()) standing.treasures = treasures->Count();
+  game::MainCharacter* chara = game::MainCharacter::Instance();
+  auto* follower = chara ? chara->node().getComponentInChildren<runner::CharacterSplineFollower>(true) : nullptr;
+  const platform::SplineComponent* spline = follower ? follower->LevelSpline() : nullptr;
+  if (spline && follower->HasProjected) {
+    const float length = spline->spline().length();
+    const float finish = std::max(length - kFinishBeforeEnd, 1.0f);
+    standing.progress = std::clamp(static_cast<float>(follower->SplinePercent) * length / finish, 0.0f, 1.0f);
+  }
+  return standing;
+}
+}  // namespace
+
 void registerGameComponents(platform::ComponentRegistry& registry) {
+  kit::Screen_HUD::RunReport = runStanding;
   platform::registerPhysicsComponents(registry);
   platform::registerNavComponents(registry);
   platform::registerAnimationComponents(registry);

@@ -91,6 +91,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
                  "The autopilot lets go for this share of the attempts (0 to 1), to lose some")
       ->check(finiteIn(0, 1));
   cli.add_flag("--mute", o.mute, "Play without sound");
+  cli.add_flag("--debug-keys", o.debugKeys,
+               "Let the debug keys work: R restart, T pause, E complete, Y fail, G kill");
   int level = 0;
   auto* levelOpt = cli.add_option("--level", level, "Play level N instead of the saved one")
                        ->check(finiteIn(1, kMaxLevel));

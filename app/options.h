@@ -28,6 +28,7 @@ struct Options {
   bool autopilot = false;         // the autopilot steers
   double autopilotLapses = 0;     // the share of attempts it lets go for (to lose some)
   bool mute = false;              // no sound
+  bool debugKeys = false;         // the kit's debug keys (R T E Y G) do their work
   std::optional<int> level;        // play this level instead of the saved one
   std::optional<double> seconds;   // game time, then quit as the app quits
   std::string dataDir;             // empty: the per-user data folder

@@ -245,6 +245,22 @@ class StartScreen {
 
 }  // namespace
 
+// Passes a source's input on without the debug keys (R T E Y G).
+class WithoutDebugKeys : public platform::InputSource {
+ public:
+  explicit WithoutDebugKeys(std::shared_ptr<platform::InputSource> inner) : inner_(std::move(inner)) {}
+  void poll(platform::InputFrame& frame, float realTime) override {
+    inner_->poll(frame, realTime);
+    using platform::Key;
+    std::erase_if(frame.keysDown, [](Key k) {
+      return k == Key::R || k == Key::T || k == Key::E || k == Key::Y || k == Key::G;
+    });
+  }
+
+ private:
+  std::shared_ptr<platform::InputSource> inner_;
+};
+
 // ---- Session --------------------------------------------------------------------------------
 
 struct Session::State {
@@ -430,6 +446,8 @@ bool Session::State::setUpInput() {
     pilot->lapseShare = static_cast<float>(options.autopilotLapses);
     source = std::make_shared<ShowcasePilot>(pilot);
   }
+  // The debug keys are a developer's: without --debug-keys they never reach the game.
+  if (source && !options.debugKeys) source = std::make_shared<WithoutDebugKeys>(source);
   if (replay) source = replayInput = std::make_shared<platform::ReplayInput>(*replay);
   if (!options.recordFile.empty()) source = std::make_shared<platform::RecordingInput>(source, recording);
   platform::Input::setSource(source);

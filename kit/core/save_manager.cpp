@@ -356,7 +356,7 @@ GameData SaveManager::LoadGame() {
   // Temporary files of writers killed mid-write are never read; tidy those no one still uses.
   platform::removeStaleTemporaryFiles(path);
   if (platform::pathMissing(path)) {
-    platform::Log::warning("Creating save file in " + path.string());
+    platform::Log::info("Creating save file in " + path.string());
     if (!SaveGame()) return currentSave;
   }
 

@@ -50,7 +50,7 @@ class SaveManager {
 };
 
 // LoadGame() always yields a record, so the caller can store it without a check:
-// - No file: warns "Creating save file in <path>", writes currentSave (whatever it holds at
+// - No file: says "Creating save file in <path>" (info), writes currentSave (whatever it holds at
 //   that moment) and reads that back. If even that write fails, it returns currentSave.
 // - A file that cannot be read (a folder, a named pipe, a device such as /dev/zero behind a
 //   link, no permission, a link to nowhere): warns with the path and the reason and returns

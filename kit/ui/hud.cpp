@@ -1,6 +1,7 @@
 // Slip Away. The HUD, the end-of-level score and the coin cloud.
 #include "kit/ui/hud.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/core/save_manager.h"
@@ -22,6 +23,8 @@ using platform::UiTweens;
 void Screen_HUD::Display() {
   Screen::Display();
   UpdateCurrencyText();
+  shownTreasures_ = shownLevel_ = -1;
+  ShowStanding(Standing());
   // The coin counter fades away as the run begins.
   if (platform::CanvasGroup* group = currencyGroup.get())
     UiTweens::alpha(*group, 0.0f, 2.0f).setRealTime();
@@ -37,6 +40,40 @@ void Screen_HUD::Display() {
     cloud->OnSequenceStopped.subscribe(this, &Screen_HUD::CoinCloudSequence_OnSequenceStopped);
     subscribed_ = true;
   }
+}
+
+RunStanding Screen_HUD::Standing() {
+  RunStanding standing = RunReport ? RunReport() : RunStanding{};
+  standing.level = SaveManager::currentSave.level;
+  return standing;
+}
+
+void Screen_HUD::onUpdate() { ShowStanding(Standing()); }
+
+void Screen_HUD::ShowStanding(const RunStanding& standing) {
+  if (standing.level != shownLevel_) {
+    shownLevel_ = standing.level;
+    if (platform::UiText* text = TXT_level.get()) {
+      std::string label = "LEVEL ";
+      label += std::to_string(standing.level);
+      text->setText(label);
+    }
+  }
+  if (platform::UiImage* bar = IMG_progress.get()) bar->fillAmount = std::clamp(standing.progress, 0.0f, 1.0f);
+  if (standing.treasures == shownTreasures_) return;
+  const bool gained = shownTreasures_ >= 0 && standing.treasures > shownTreasures_;
+  shownTreasures_ = standing.treasures;
+  if (platform::UiText* text = TXT_treasures.get()) {
+    std::string count = "x";
+    count += std::to_string(standing.treasures);
+    text->setText(count);
+    if (gained) UIUtils::BumpText(*text, 0.4f, 0.25f, 1);
+  }
+  if (platform::UiText* text = TXT_treasureCoins.get()) {
+    text->setText(std::to_string(standing.treasures * kCoinsPerTreasure));
+    if (gained) UIUtils::BumpText(*text, 0.4f, 0.25f, 1);
+  }
+  if (platform::CanvasGroup* group = treasureGroup.get()) group->alpha = standing.treasures > 0 ? 1.0f : 0.7f;
 }
 
 void Screen_HUD::Hide() {

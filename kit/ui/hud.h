@@ -5,6 +5,8 @@
 // asks the UI manager for the level-completed screen.
 #pragma once
 
+#include <functional>
+
 #include "kit/core/sequence.h"
 #include "kit/ui/screen.h"
 #include "platform/core/signal.h"
@@ -62,8 +64,21 @@ class EndScoreCoinCloudSequence : public Sequence {
   int countTarget_ = 0;
 };
 
+// Where the run stands, for the HUD: the game layer above the kit reports the progress and the
+// treasures (RunReport); the level is the save record's.
+struct RunStanding {
+  int level = 1;
+  float progress = 0;  // [Limit: 0..1] of the way from the start to the finish line
+  int treasures = 0;   // carried right now
+};
+
 class Screen_HUD : public Screen {
  public:
+  // What each treasure carried to the finish turns into.
+  static constexpr int kCoinsPerTreasure = 50;
+  // Reads the run's standing each frame; set by the program (the kit cannot see the game).
+  static inline std::function<RunStanding()> RunReport;
+
   float endScoreMultiplyDuration = 2;       // [Units: s] the count-up to the multiplied score
   float endMultiplierDelayToDisplay = 0.5f;  // [Units: s] before the multiplier label shows
   float endMultiplierFadeDuration = 0.5f;    // [Units: s] its appearing, and its disappearing
@@ -98,11 +113,26 @@ class Screen_HUD : public Screen {
         .add("endMultiplierStayDuration", &T::endMultiplierStayDuration)
         .add("endMultiplierStartScale", &T::endMultiplierStartScale)
         .add("coinCloudSequence", &T::coinCloudSequence)
-        .add("coinCloudDisplayDelay", &T::coinCloudDisplayDelay);
+        .add("coinCloudDisplayDelay", &T::coinCloudDisplayDelay)
+        .add("TXT_level", &T::TXT_level)
+        .add("IMG_progress", &T::IMG_progress)
+        .add("TXT_treasures", &T::TXT_treasures)
+        .add("TXT_treasureCoins", &T::TXT_treasureCoins)
+        .add("treasureGroup", &T::treasureGroup);
     f.method("HideScore", &T::HideScore).method("DisplayScore", &T::DisplayScore);
   }
 
  protected:
+  void onUpdate() override;
+  static RunStanding Standing();
+  // Shows the level, the progress bar and the treasures with their worth.
+  void ShowStanding(const RunStanding& standing);
+
+  platform::Ref<platform::UiText> TXT_level;          // "LEVEL 3"
+  platform::Ref<platform::UiImage> IMG_progress;      // filled horizontally with the progress
+  platform::Ref<platform::UiText> TXT_treasures;      // "x2"
+  platform::Ref<platform::UiText> TXT_treasureCoins;  // what they will be worth: "100"
+  platform::Ref<platform::CanvasGroup> treasureGroup;  // dimmed while nothing is carried
   platform::Ref<platform::UiText> TXT_currency;
   platform::Ref<platform::CanvasGroup> currencyGroup;
   platform::Ref<platform::UiText> TXT_score;
@@ -116,6 +146,8 @@ class Screen_HUD : public Screen {
   void EndMultiplierDisplay();
   void EndMultiplierHide();
   bool subscribed_ = false;
+  int shownTreasures_ = -1;
+  int shownLevel_ = -1;
 };
 
 }  // namespace kit

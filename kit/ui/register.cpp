@@ -4,6 +4,7 @@
 #include "kit/ui/economy.h"
 #include "kit/ui/hud.h"
 #include "kit/ui/key_steps.h"
+#include "kit/ui/pause_menu.h"
 #include "kit/ui/screens.h"
 
 namespace kit {
@@ -26,6 +27,8 @@ void registerUiComponents(platform::ComponentRegistry& registry) {
   registry.add<UIKeyStep>("UIKeyStep");
   registry.add<UIChestRoomCell>("UIChestRoomCell");
   registry.add<UIChestRoomKey>("UIChestRoomKey");
+  registry.add<UIPauseMenu>("UIPauseMenu");
+  registry.add<UISettingsPanel>("UISettingsPanel");
 }
 
 // The screens registered above (a test holds the two lists together).

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "kit/core/save_manager.h"
+#include "kit/ui/pause_menu.h"
 #include "kit/ui/ui_manager_base.h"
 #include "platform/fx/haptics.h"
 #include "platform/input/input.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/scene_node.h"
+#include "platform/ui/events.h"
 
 namespace kit {
 
@@ -35,7 +38,16 @@ void Screen_Start::ResetScreen() {
 void Screen_Start::onUpdate() {
   if (hasAlreadyClicked) return;
   const bool nobodyToTap = platform::Input::source() == nullptr;
-  if (!platform::Input::pointerWentDown() && !nobodyToTap) return;
+  const bool space = platform::Input::keyDown(platform::Key::Space);
+  const bool pressed = platform::Input::pointerWentDown();
+  if (!pressed && !space && !nobodyToTap) return;
+  platform::Engine& engine = platform::Engine::current();
+  // A press on a button (the settings) or on a panel over the screen is theirs, and while the
+  // settings are open the screen waits.
+  if (const UISettingsPanel* settings = engine.findFirst<UISettingsPanel>(); settings && settings->HoldsThisFrame())
+    return;
+  if (!nobodyToTap && !space && engine.system<platform::UiSystem>().hit(platform::Input::pointerPosition()))
+    return;
   TapToStart();
   hasAlreadyClicked = true;
 }
@@ -60,6 +72,10 @@ void Screen_LevelFailed::onDisable() {
   if (UIButton* b = BTN_tryAgain.get()) b->OnClick.unsubscribe(this, &Screen_LevelFailed::TryAgain);
 }
 
+void Screen_LevelFailed::onUpdate() {
+  if (platform::Input::keyDown(platform::Key::Space)) TryAgain();
+}
+
 void Screen_LevelFailed::TryAgain() {
   if (hasAlreadyClickedTryAgain) return;
   if (UIManagerBase* ui = UiManager()) ui->ScreenLevelFailed_NotifyTryAgain();
@@ -82,9 +98,15 @@ void Screen_LevelCompleted::Display() {
   // The success has already raised the level: the one just completed is one lower.
   setText(txt_level, levelText(SaveManager::currentSave.level - 1));
   const UIManagerBase* ui = UIManagerBase::Instance();
-  setText(txt_levelCurrency, std::to_string(ui ? ui->LevelCurrencyWon() : 0));
+  const int won = ui ? ui->LevelCurrencyWon() : 0;
+  setText(txt_levelCurrency, std::to_string(won));
+  if (platform::UiText* hint = txt_noCoinsHint.get()) hint->node().setActive(won == 0);
   setText(txt_totalCurrency, std::to_string(SaveManager::currentSave.currencyCount));
   platform::Haptics::play(platform::HapticType::LightImpact);
+}
+
+void Screen_LevelCompleted::onUpdate() {
+  if (platform::Input::keyDown(platform::Key::Space)) Continue();
 }
 
 void Screen_LevelCompleted::Continue() {

@@ -16,7 +16,8 @@
 
 namespace kit {
 
-// Waits for the first new press anywhere on the screen (no button), then starts the game and
+// Waits for the first new press anywhere on the screen but on a button or a panel over it (the
+// settings), then starts the game and
 // plays its exit set, after which the HUD takes over. A finger already down when it is shown
 // does not count. Nobody can tap a run without an input source (a headless run that nobody
 // plays), so there the first frame counts as the tap.
@@ -43,7 +44,8 @@ class Screen_Start : public Screen {
   bool hasAlreadyClicked = false;  // set by the first tap, cleared at each display
 };
 
-// Try again, once: later presses do nothing (the restart that follows replaces the screen).
+// Try again (the button or Space), once: later presses do nothing (the restart that follows
+// replaces the screen).
 class Screen_LevelFailed : public Screen {
  public:
   platform::Ref<UIButton> BTN_tryAgain;
@@ -59,13 +61,15 @@ class Screen_LevelFailed : public Screen {
  protected:
   void onEnable() override;
   void onDisable() override;
+  void onUpdate() override;
 
  private:
   void TryAgain();
   bool hasAlreadyClickedTryAgain = false;
 };
 
-// The completed level's number, its coins and the coin total; continue, once.
+// The completed level's number, its coins and the coin total (at none, how coins are won);
+// continue (the button or Space), once.
 class Screen_LevelCompleted : public Screen {
  public:
   void Display() override;
@@ -78,17 +82,20 @@ class Screen_LevelCompleted : public Screen {
     f.add("btn_continue", &T::btn_continue)
         .add("txt_level", &T::txt_level)
         .add("txt_totalCurrency", &T::txt_totalCurrency)
-        .add("txt_levelCurrency", &T::txt_levelCurrency);
+        .add("txt_levelCurrency", &T::txt_levelCurrency)
+        .add("txt_noCoinsHint", &T::txt_noCoinsHint);
   }
 
  protected:
   void onEnable() override;
   void onDisable() override;
+  void onUpdate() override;
 
   platform::Ref<UIButton> btn_continue;
   platform::Ref<platform::UiText> txt_level;
   platform::Ref<platform::UiText> txt_totalCurrency;
   platform::Ref<platform::UiText> txt_levelCurrency;
+  platform::Ref<platform::UiText> txt_noCoinsHint;  // shown when the level won no coins
   bool hasClickedContinue = false;
 
  private:

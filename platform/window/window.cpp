@@ -22,6 +22,9 @@ namespace platform {
 // A finger begins or ends at most once a frame: a tap shorter than a frame (its press and its
 // release in one poll, as a slow frame or a quick finger gives) is pressed in that frame and
 // released in the next, so the game sees both.
+// The arrow keys (and A, D) steer with a finger of their own: held, it goes down in the middle of
+// the screen's lower part and moves sideways at kKeySteerSpeed; let go, it lifts. So the keys
+// steer by the same path as a finger, and a recording holds them as touches.
 class SdlInputSource : public InputSource {
  public:
   void handle(const SDL_Event& e, Vec2 drawable, Vec2 points);
@@ -37,8 +40,12 @@ class SdlInputSource : public InputSource {
     long long key = 0;  // the finger (or the mouse) whose touch id an Up or a Cancel frees
   };
   static constexpr long long kMouseKey = -0x4D4F555345;  // no SDL finger id is negative like this
+  static constexpr long long kKeysKey = -0x4B455953;      // the keys' finger
+  static constexpr float kKeySteerSpeed = 0.5f;           // [Units: screen widths per s]
 
   int idFor(long long key, bool create);
+  // The keys' finger for this poll: down, moved or lifted as the steering keys are held.
+  void steerByKeys(float realTime);
 
   std::vector<Raw> raws_;  // waiting for the next poll, in order
   std::vector<Key> keys_;
@@ -46,6 +53,11 @@ class SdlInputSource : public InputSource {
   TouchTracker tracker_;
   Vec2 hover_{0};
   bool hoverKnown_ = false;
+  bool leftHeld_ = false, rightHeld_ = false;
+  bool keyFingerDown_ = false;
+  Vec2 keyFinger_{0};
+  Vec2 drawable_{0};
+  float lastPoll_ = 0;
 };
 
 namespace {
@@ -124,11 +136,18 @@ void SdlInputSource::handle(const SDL_Event& e, Vec2 drawable, Vec2 points) {
   };
   auto fromNormalised = [&](float x, float y) { return Vec2(x * drawable.x, (1.0f - y) * drawable.y); };
 
+  drawable_ = drawable;
   switch (e.type) {
     case SDL_KEYDOWN:
-      if (!e.key.repeat)
-        if (auto k = keyOf(e.key.keysym.sym)) keys_.push_back(*k);
+    case SDL_KEYUP: {
+      const bool down = e.type == SDL_KEYDOWN;
+      const SDL_Keycode sym = e.key.keysym.sym;
+      if (sym == SDLK_LEFT || sym == SDLK_a) leftHeld_ = down;
+      if (sym == SDLK_RIGHT || sym == SDLK_d) rightHeld_ = down;
+      if (down && !e.key.repeat)
+        if (auto k = keyOf(sym)) keys_.push_back(*k);
       break;
+    }
     case SDL_FINGERDOWN: {
       const long long key = static_cast<long long>(e.tfinger.fingerId);
       raws_.push_back({Kind::Down, idFor(key, true), fromNormalised(e.tfinger.x, e.tfinger.y)});
@@ -170,7 +189,28 @@ void SdlInputSource::handle(const SDL_Event& e, Vec2 drawable, Vec2 points) {
   }
 }
 
+void SdlInputSource::steerByKeys(float realTime) {
+  const float dt = std::clamp(realTime - lastPoll_, 0.0f, 0.1f);
+  lastPoll_ = realTime;
+  const int direction = (rightHeld_ ? 1 : 0) - (leftHeld_ ? 1 : 0);
+  const bool steering = leftHeld_ || rightHeld_;
+  if (steering && !keyFingerDown_) {
+    keyFinger_ = Vec2(drawable_.x * 0.5f, drawable_.y * 0.3f);
+    raws_.push_back({Kind::Down, idFor(kKeysKey, true), keyFinger_});
+    keyFingerDown_ = true;
+  } else if (steering) {
+    keyFinger_.x += static_cast<float>(direction) * kKeySteerSpeed * drawable_.x * dt;
+    const int id = idFor(kKeysKey, false);
+    if (id >= 0) raws_.push_back({Kind::Move, id, keyFinger_});
+  } else if (keyFingerDown_) {
+    const int id = idFor(kKeysKey, false);
+    if (id >= 0) raws_.push_back({Kind::Up, id, keyFinger_, kKeysKey});
+    keyFingerDown_ = false;
+  }
+}
+
 void SdlInputSource::cancelAll() {
+  leftHeld_ = rightHeld_ = keyFingerDown_ = false;
   for (auto& [key, id] : slots_) {
     // A finger already lifted (its release not yet reported) needs no cancel.
     const bool lifted = std::any_of(raws_.begin(), raws_.end(), [&, id = id](const Raw& r) {
@@ -181,6 +221,7 @@ void SdlInputSource::cancelAll() {
 }
 
 void SdlInputSource::poll(InputFrame& frame, float realTime) {
+  steerByKeys(realTime);
   frame.keysDown = std::move(keys_);
   keys_.clear();
   std::vector<Raw> later;  // a finger's second beginning or end this frame, and all after it
@@ -381,6 +422,18 @@ void Window::updateScreen() {
 int Window::width() const { return drawableW_; }
 int Window::height() const { return drawableH_; }
 
+void Window::toggleFullscreen() {
+  auto* w = static_cast<SDL_Window*>(window_);
+  if (!w) return;
+  // Our own record: without a window manager to confirm it, SDL's flag may never say full.
+  if (SDL_SetWindowFullscreen(w, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    Log::warning(std::string("window: cannot switch full screen: ") + SDL_GetError());
+    return;
+  }
+  fullscreen_ = !fullscreen_;
+  if (!fullscreen_) SDL_SetWindowSize(w, options_.width, options_.height);
+}
+
 WindowEvents Window::pumpEvents(bool forwardInput) {
   WindowEvents out;
   if (!window_) return out;
@@ -421,6 +474,13 @@ WindowEvents Window::pumpEvents(bool forwardInput) {
           case SDL_WINDOWEVENT_SIZE_CHANGED: out.resized = true; break;
           default: break;
         }
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+          toggleFullscreen();
+          break;
+        }
+        if (forwardInput) input_->handle(e, drawable, points);
         break;
       default:
         if (forwardInput) input_->handle(e, drawable, points);

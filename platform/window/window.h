@@ -64,6 +64,8 @@ class Window {
   void present();
   int presentCount() const { return presents_; }  // presents since open()
   void makeCurrent();
+  // Full screen (the desktop's size) and back; F11 does it from the pump.
+  void toggleFullscreen();
   // Every finger (and the held mouse button) is let go of, as when the app leaves the foreground.
   void cancelTouches();
   // Called the moment the system hides the window or shows it again (a browser tab switched away
@@ -101,6 +103,7 @@ class Window {
   int drawableW_ = 0, drawableH_ = 0;
   int presents_ = 0;
   bool paused_ = false;
+  bool fullscreen_ = false;
   bool sdlStarted_ = false;
   std::function<void(bool)> systemPause_;
 };

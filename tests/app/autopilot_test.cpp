@@ -10,6 +10,8 @@
 #include "game/main_character.h"
 #include "kit/core/level_loading.h"
 #include "kit/effects/pools.h"
+#include "kit/ui/pause_menu.h"
+#include "platform/core/time.h"
 #include "kit/core/save_manager.h"
 #include "platform/io/data_folder.h"
 #include "runner/spline_follower.h"
@@ -61,6 +63,23 @@ TEST_F(AutopilotTest, ItWeavesAcrossTheStripWithAFingersDrags) {
   EXPECT_GT(most, 1.0f) << "and to the right";
   EXPECT_GT(least, -3.8f) << "within the strip";
   EXPECT_LT(most, 3.8f);
+}
+
+// A window that loses the focus pauses the run; the autopilot resumes it as a player would.
+TEST_F(AutopilotTest, ItResumesARunThatWasPaused) {
+  platform::Input::setScreen({540, 960}, 160);
+  ASSERT_FALSE(engine().scenes().loadBuildList(engine().assetsRoot() / "build.json"));
+  ASSERT_FALSE(engine().scenes().loadNow("Game", platform::LoadMode::Single));
+  platform::Input::setSource(std::make_shared<app::Autopilot>());
+  stepSeconds(3);
+  auto& menu = *engine().findFirst<kit::UIPauseMenu>();
+  engine().appPause(true);
+  step();
+  ASSERT_TRUE(menu.IsPaused());
+  engine().appPause(false);
+  stepSeconds(3);
+  EXPECT_FALSE(menu.IsPaused());
+  EXPECT_EQ(platform::Time::timeScale(), 1.0f);
 }
 
 // Effects of the stealth game come from the level's pools: a sparkle where a chest is picked up,

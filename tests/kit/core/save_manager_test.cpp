@@ -33,6 +33,16 @@
 namespace fs = std::filesystem;
 using kit::GameData;
 using kit::SaveManager;
+
+namespace {
+// The info lines a capture holds (a first start's "Creating save file" is one: it is normal).
+std::vector<std::string> infos(const testing_support::LogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& e : log.entries())
+    if (e.level == platform::LogLevel::Info) out.push_back(e.message);
+  return out;
+}
+}  // namespace
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -251,8 +261,8 @@ TEST_F(SaveManagerTest, FirstLaunchCreatesAFreshFile) {
   const GameData loaded = SaveManager::LoadGame();
 
   EXPECT_EQ(loaded, GameData{});
-  EXPECT_EQ(log_.warnings(),
-            std::vector<std::string>{"Creating save file in " + savePath().string()});
+  EXPECT_TRUE(log_.warnings().empty()) << "a first start is normal, not a warning";
+  EXPECT_EQ(infos(log_), std::vector<std::string>{"Creating save file in " + savePath().string()});
   const Bytes file = read(savePath());
   ASSERT_EQ(file.size(), 239u);
   Bytes tail = {0x01, 0x00, 0x00, 0x00};
@@ -540,8 +550,8 @@ TEST_F(SaveManagerTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
     fs::remove_all(savePath());
     log_.clear();
     EXPECT_EQ(SaveManager::LoadGame(), inMemory);
-    EXPECT_EQ(log_.warnings(),
-              std::vector<std::string>{"Creating save file in " + savePath().string()});
+    EXPECT_TRUE(log_.warnings().empty());
+    EXPECT_EQ(infos(log_), std::vector<std::string>{"Creating save file in " + savePath().string()});
     EXPECT_TRUE(SaveManager::SaveGame());
     fs::remove(savePath());
   }
@@ -615,9 +625,9 @@ TEST_F(SaveManagerTest, AFullDiskLeavesTheOldSaveWhole) {
     SaveManager::currentSave = GameData{};
     EXPECT_EQ(SaveManager::LoadGame(), GameData{});
   }
-  ASSERT_EQ(log_.warnings().size(), 2u);
-  EXPECT_EQ(log_.warnings()[0], "Creating save file in " + savePath().string());
-  EXPECT_THAT(log_.warnings()[1], HasSubstr("File too large"));
+  EXPECT_EQ(infos(log_), std::vector<std::string>{"Creating save file in " + savePath().string()});
+  ASSERT_EQ(log_.warnings().size(), 1u);
+  EXPECT_THAT(log_.warnings()[0], HasSubstr("File too large"));
   EXPECT_TRUE(names().empty());
 }
 
@@ -659,8 +669,7 @@ TEST_F(SaveManagerTest, FilesTheGameMayNotReadOrWriteAreKept) {
        std::nullopt,
        fs::perms::none,
        inMemory,
-       {"Creating save file in {save}",
-        "Save file not written: Cannot write {save} (creating {save}.",
+       {"Save file not written: Cannot write {save} (creating {save}.",
         "Save file not written: Cannot write {save} (creating {save}."}},
       {"a damaged save in a read-only folder",
        fs::perms(0555),
@@ -728,7 +737,7 @@ TEST_F(SaveManagerTest, AFailedWriteIsAWarningAndTheGameGoesOn) {
 
   log_.clear();
   EXPECT_EQ(SaveManager::LoadGame().level, 3);
-  EXPECT_THAT(log_.warnings(), ::testing::Contains(StartsWith("Creating save file in ")));
+  EXPECT_THAT(infos(log_), ::testing::Contains(StartsWith("Creating save file in ")));
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(ScreensTest, TheRestartWaitsForTheFadeOutInScaledTimeAndNotWhilePaused) {
 }
 
 // A record at level 7 with 350 coins, completed with a score of 40: the start screen reads
-// "LEVEL 7" and 350, the completed screen "LEVEL 7", 40 and 390, and the HUD's counter has
+// "LEVEL 7" and 350, the HUD "LEVEL 7", the completed screen "LEVEL 7", 40 and 390, and the HUD's counter has
 // counted up to 390 exactly by the time the coin cloud stops.
 TEST_F(ScreensTest, TheStartAndCompletedScreensShowTheRecordsNumbers) {
   load({7, 0, 350, 0, 0});
@@ -136,7 +136,8 @@ TEST_F(ScreensTest, TheStartAndCompletedScreensShowTheRecordsNumbers) {
   EXPECT_EQ(textAt("UI/Screens/Start/Coins/Text"), "350");
   tap({270, 480});
   runner::GameManager::Instance()->AddScore(40);
-  EXPECT_EQ(textAt("UI/Screens/HUD/Score/Text"), "40");
+  stepSeconds(1);  // the start screen's exit set, then the HUD
+  EXPECT_EQ(textAt("UI/Screens/HUD/Level/Text"), "LEVEL 7");
   auto& cloud = *node("UI/Screens/HUD/CoinCloud").getComponent<kit::EndScoreCoinCloudSequence>();
   std::string counterAtStop;
   cloud.OnSequenceStopped.subscribe([&] { counterAtStop = textAt("UI/Screens/HUD/Currency/Text"); });

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -306,6 +307,85 @@ TEST(WindowTest, OpenReportsItsSizeAndRefusesABadOne) {
   EXPECT_EQ(Input::screenSize(), Vec2(90, 160));
   w.close();
   EXPECT_FALSE(w.isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+void key(Uint32 type, SDL_Keycode sym) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = sym;
+  SDL_PushEvent(&e);
+}
+
+// Held, a steering key is a finger that goes down, moves its way every frame and lifts when the
+// key is let go; both held cancel out (the finger stays where it is).
+TEST_F(SdlInputTest, SteeringKeysMoveAFingerOfTheirOwn) {
+  struct Case {
+    const char* what;
+    SDL_Keycode first, second;  // second 0: only one key
+    int direction;              // the sign of the finger's moves
+  };
+  const Case cases[] = {
+      {"right arrow", SDLK_RIGHT, 0, 1},
+      {"left arrow", SDLK_LEFT, 0, -1},
+      {"D", SDLK_d, 0, 1},
+      {"A", SDLK_a, 0, -1},
+      {"left and right", SDLK_LEFT, SDLK_RIGHT, 0},
+  };
+  for (const Case& c : cases) {
+    key(SDL_KEYDOWN, c.first);
+    if (c.second) key(SDL_KEYDOWN, c.second);
+    frame();
+    ASSERT_EQ(Input::touchCount(), 1) << c.what;
+    EXPECT_EQ(Input::touch(0).phase, TouchPhase::Began) << c.what;
+    const float startX = Input::touch(0).position.x;
+    for (int i = 0; i < 3; ++i) {
+      frame();
+      ASSERT_EQ(Input::touchCount(), 1) << c.what;
+      const float dx = Input::touch(0).deltaPosition.x;
+      if (c.direction == 0) {
+        EXPECT_EQ(dx, 0.0f) << c.what;
+      } else {
+        EXPECT_GT(dx * static_cast<float>(c.direction), 0.0f) << c.what << ", frame " << i;
+      }
+    }
+    const float travelled = Input::touch(0).position.x - startX;
+    key(SDL_KEYUP, c.first);
+    if (c.second) key(SDL_KEYUP, c.second);
+    frame();
+    ASSERT_EQ(Input::touchCount(), 1) << c.what;
+    EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended) << c.what;
+    frame();
+    EXPECT_EQ(Input::touchCount(), 0) << c.what;
+    if (c.direction != 0) {
+      EXPECT_LT(std::abs(travelled), kW * 0.5f) << c.what << ": a steady pace, not a jump";
+    }
+  }
+}
+
+// Losing the focus lets go of the keys as of the fingers: no steering is left running.
+TEST_F(SdlInputTest, LosingTheFocusLetsGoOfTheSteeringKeys) {
+  key(SDL_KEYDOWN, SDLK_RIGHT);
+  frame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  frame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Canceled);
+  frame();
+  EXPECT_EQ(Input::touchCount(), 0);
+  frame();
+  EXPECT_EQ(Input::touchCount(), 0) << "the key's release came while away";
+  key(SDL_KEYUP, SDLK_RIGHT);
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&e);
+  frame();
 }
 
 }  // namespace
