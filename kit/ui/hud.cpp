@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/core/save_manager.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "kit/ui/ui_manager_base.h"
 #include "kit/ui/ui_utils.h"
 #include "platform/core/random.h"
@@ -232,6 +233,7 @@ void EndScoreCoinCloudSequence::OnCoinMoveComplete(platform::SceneNode& coin) {
   platform::Component::destroy(coin);
   --flying_;
   platform::Haptics::play(platform::HapticType::LightImpact);
+  SoundCues::CoinTick();
 }
 
 void EndScoreCoinCloudSequence::UpdateAndBumpHUDCurrency() {

@@ -2,6 +2,8 @@
 // texts the screens build (ordinals, multipliers).
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio.h"
+
 #include "kit/ui/screens.h"
 #include "kit/ui/ui_utils.h"
 #include "tests/kit/ui/screens_fixture.h"
@@ -160,6 +162,7 @@ TEST_F(ScreensTest, TheCoinCloudFliesItsCoinsAndTheCounterReachesTheNewTotal) {
   int stops = 0;
   cloud.OnSequenceStopped.subscribe([&] { ++stops; });
   platform::Haptics::clearRecord();
+  const std::uint64_t ticksBefore = platform::Audio::started("Coin");
   cloud.StartSequence(74);
   int most = 0;
   std::vector<int> counts;
@@ -175,6 +178,8 @@ TEST_F(ScreensTest, TheCoinCloudFliesItsCoinsAndTheCounterReachesTheNewTotal) {
                        HapticType::LightImpact),
             most + 1)
       << "one a coin, and the completed screen that the stop brings";
+  EXPECT_EQ(platform::Audio::started("Coin") - ticksBefore, static_cast<std::uint64_t>(most))
+      << "a tick as each coin lands";
   EXPECT_EQ(textAt("UI/Screens/HUD/Currency/Text"), "120");
   const auto counting = std::find_if(counts.begin(), counts.end(), [](int n) { return n != 120; });
   ASSERT_NE(counting, counts.end());
