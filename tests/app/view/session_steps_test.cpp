@@ -1,6 +1,7 @@
 // Slip Away tests. The session as steps, as the browser runs it: the start's stages in order,
 // then frames; a window run with fixed frames plays the headless run; a system pause between
-// frames is heard at once (the game saves).
+// frames is heard at once (the game saves); the kit's debug keys reach the game only when asked.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +84,49 @@ TEST(SessionSteps, TheStartTakesItsStagesInOrderAndAPauseBetweenFramesSaves) {
   EXPECT_EQ(session.finish(), 0);
   EXPECT_NE(out.str().find("attempt level=1 "), std::string::npos);
   forget();
+}
+
+// The window's real event queue: a click in the lower middle starts the run, then E (the debug
+// key that completes a level) is pressed while it runs.
+TEST(SessionSteps, TheDebugKeysActOnlyWithTheirOption) {
+  for (bool debugKeys : {false, true}) {
+    testing_support::TempFolder data;
+    app::Options o;
+    o.level = 1;
+    o.seconds = 30;
+    o.mute = true;
+    o.fixedFrames = true;
+    o.debugKeys = debugKeys;
+    o.dataDir = data.path().string();
+    app::SessionProbe probe;
+    probe.offscreenWindow = true;
+    std::ostringstream out, err;
+    app::Session session(o, out, err, {}, probe);
+    while (session.stage() != Stage::Running) ASSERT_TRUE(session.step()) << err.str();
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(session.step());
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = 270;
+      e.button.y = 700;
+      push(e);
+    }
+    for (int frame = 0; frame < 90; ++frame) ASSERT_TRUE(session.step());
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_e;
+    push(key);
+    for (int frame = 0; frame < 30; ++frame) session.step();
+    EXPECT_EQ(session.finish(), 0);
+    forget();
+    const std::string said = out.str();
+    EXPECT_NE(said.find("attempt level=1 "), std::string::npos) << said;
+    EXPECT_EQ(said.find("distance=0.0 "), std::string::npos) << "the click started the run: " << said;
+    EXPECT_EQ(said.find("outcome=completed") != std::string::npos, debugKeys)
+        << (debugKeys ? "with" : "without") << " --debug-keys: " << said;
+  }
 }
 
 }  // namespace
