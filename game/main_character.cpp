@@ -8,17 +8,20 @@
 #include "platform/core/random.h"
 #include "kit/effects/cues/sound_cues.h"
 #include "platform/fx/haptics.h"
+#include "runner/main_chara.h"
 
 namespace game {
 
 void MainCharacter::onCreate() {
   Character::onCreate();
   instance_ = this;
+  runner::MainChara::Set(this);
 }
 
 void MainCharacter::onDestroy() {
   Character::onDestroy();
   if (instance_ == this) instance_ = nullptr;
+  runner::MainChara::Clear(this);
 }
 
 void MainCharacter::onStart() {

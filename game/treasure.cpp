@@ -10,6 +10,7 @@
 #include "platform/core/random.h"
 #include "platform/fx/haptics.h"
 #include "runner/game_manager.h"
+#include "runner/main_chara.h"
 
 namespace game {
 
@@ -61,6 +62,8 @@ void Treasure::Reveal(float duration) { look_.fadeBack(duration); }
 // ---- TreasureManager --------------------------------------------------------------------------
 
 void TreasureManager::onStart() {
+  // The runner's end sequence cashes what the runner carries.
+  runner::MainChara::OnEndSequenceStarted.subscribe(this, &TreasureManager::GetScore);
   if (MainCharacter* chara = MainCharacter::Instance()) {
     chara->OnHit.subscribe(this, &TreasureManager::MainCharacter_OnHit);
     subscribed_ = chara;
@@ -68,6 +71,7 @@ void TreasureManager::onStart() {
 }
 
 void TreasureManager::onDestroy() {
+  runner::MainChara::OnEndSequenceStarted.unsubscribe(this, &TreasureManager::GetScore);
   if (MainCharacter* chara = subscribed_.get())
     chara->OnHit.unsubscribe(this, &TreasureManager::MainCharacter_OnHit);
   subscribed_.reset();

@@ -1,7 +1,6 @@
 // Slip Away. The runner's end sequence.
 #include "runner/end_sequence.h"
 
-#include "game/treasure.h"
 #include "kit/characters/character_body.h"
 #include "kit/characters/character_model.h"
 #include "kit/finish/finish_line.h"
@@ -12,6 +11,7 @@
 #include "runner/faces.h"
 #include "runner/level_manager.h"
 #include "runner/locomotion.h"
+#include "runner/main_chara.h"
 #include "runner/spline_follower.h"
 
 namespace runner {
@@ -44,7 +44,7 @@ void CharacterEndSequence::onDestroy() {
 void CharacterEndSequence::StartAbility() {
   if (IsAbilityStarted()) return;
   CharacterEndSequenceBase::StartAbility();  // stops the running ability when this is a movement
-  if (game::TreasureManager* treasures = game::TreasureManager::Instance()) treasures->GetScore();
+  MainChara::OnEndSequenceStarted.raise();  // the carried treasures are cashed
 
   kit::CharacterBase* chara = Owner();
   kit::CharacterBody* body = chara ? chara->Body() : nullptr;

@@ -1,9 +1,10 @@
 // Slip Away. The runner's level manager.
 #include "runner/level_manager.h"
 
-#include "game/main_character.h"
+#include "kit/characters/character_base.h"
 #include "kit/effects/cues/sound_cues.h"
 #include "platform/render/components.h"
+#include "runner/main_chara.h"
 #include "platform/scene/scene.h"
 
 namespace runner {
@@ -29,7 +30,7 @@ std::string LevelManager::MusicClip() const {
 
 void LevelManager::onStart() {
   kit::SoundCues::PlayMusic(MusicClip(), 1.0f);
-  if (game::MainCharacter* chara = game::MainCharacter::Instance()) {
+  if (kit::CharacterBase* chara = MainChara::Current()) {
     chara->OnDeathInstance.subscribe(this, &LevelManager::MainChara_OnDeath);
     watched_ = chara;
   }
@@ -37,7 +38,7 @@ void LevelManager::onStart() {
 
 void LevelManager::onDestroy() {
   LevelManagerBase::onDestroy();
-  if (auto* chara = static_cast<game::MainCharacter*>(watched_.get()))
+  if (auto* chara = static_cast<kit::CharacterBase*>(watched_.get()))
     chara->OnDeathInstance.unsubscribe(this, &LevelManager::MainChara_OnDeath);
   watched_.reset();
   if (instance_ == this) instance_ = nullptr;
@@ -45,7 +46,7 @@ void LevelManager::onDestroy() {
 
 void LevelManager::MainChara_OnDeath() {
   // One death fails the level once.
-  if (auto* chara = static_cast<game::MainCharacter*>(watched_.get()))
+  if (auto* chara = static_cast<kit::CharacterBase*>(watched_.get()))
     chara->OnDeathInstance.unsubscribe(this, &LevelManager::MainChara_OnDeath);
   watched_.reset();
   delayedCall(delayToCallLevelFailed, [this] { NotifyLevelFailed(); });

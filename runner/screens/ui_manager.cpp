@@ -1,11 +1,12 @@
 // Slip Away. The runner's UI manager.
 #include "runner/ui_manager.h"
 
-#include "game/main_character.h"
+#include "kit/characters/character_base.h"
 #include "kit/characters/character_body.h"
 #include "kit/characters/character_model.h"
 #include "platform/render/components.h"
 #include "platform/scene/scene_node.h"
+#include "runner/main_chara.h"
 
 namespace runner {
 
@@ -21,7 +22,7 @@ void UIManager::onDestroy() {
 
 platform::Vec3 UIManager::FadeCenter() const {
   constexpr float kAboveHips = 0.4f;
-  const game::MainCharacter* chara = game::MainCharacter::Instance();
+  const kit::CharacterBase* chara = MainChara::Current();
   if (!chara) return node().position();
   const kit::CharacterBody* body = chara->Body();
   const kit::CharacterModel* model = body ? body->Model() : nullptr;
