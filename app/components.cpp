@@ -39,11 +39,22 @@ namespace {
 // The finish arch stands 2 units into the level's last 50 (its run-out).
 constexpr float kFinishBeforeEnd = 48;
 
+// The main character's spline follower, looked up once a character (not every frame).
+runner::CharacterSplineFollower* followerOf(game::MainCharacter* chara) {
+  static platform::Ref<game::MainCharacter> seen;
+  static platform::Ref<runner::CharacterSplineFollower> follower;
+  if (!chara) return nullptr;
+  if (seen.get() != chara || !follower.get()) {
+    seen.reset(chara);
+    follower.reset(chara->node().getComponentInChildren<runner::CharacterSplineFollower>(true));
+  }
+  return follower.get();
+}
+
 kit::RunStanding runStanding() {
   kit::RunStanding standing;
   if (auto* treasures = game::TreasureManager::Instance()) standing.treasures = treasures->Count();
-  game::MainCharacter* chara = game::MainCharacter::Instance();
-  auto* follower = chara ? chara->node().getComponentInChildren<runner::CharacterSplineFollower>(true) : nullptr;
+  auto* follower = followerOf(game::MainCharacter::Instance());
   const platform::SplineComponent* spline = follower ? follower->LevelSpline() : nullptr;
   if (spline && follower->HasProjected) {
     const float length = spline->spline().length();

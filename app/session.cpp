@@ -323,11 +323,7 @@ struct Session::State {
     return false;
   }
   // False (the run is over) when the window was closed during the start.
-  bool showSplash() {
-    if (splash && splash->show()) return true;
-    if (!splash) return true;
-    return end(0);
-  }
+  bool showSplash() { return !splash || splash->show() || end(0); }
   bool failed() {
     if (!engine->fatalError()) return false;
     err << "slipaway: " << *engine->fatalError() << "\n";

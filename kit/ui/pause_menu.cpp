@@ -150,23 +150,13 @@ void UISettingsPanel::onUpdate() {
     Close();
 }
 
-void UISettingsPanel::ToggleSound() {
-  PlayerSettings s = Settings::current;
-  s.sound = !s.sound;
-  Settings::Set(s);
-  ShowSwitches();
-}
+void UISettingsPanel::ToggleSound() { Toggle(&PlayerSettings::sound); }
+void UISettingsPanel::ToggleMusic() { Toggle(&PlayerSettings::music); }
+void UISettingsPanel::ToggleVibration() { Toggle(&PlayerSettings::vibration); }
 
-void UISettingsPanel::ToggleMusic() {
+void UISettingsPanel::Toggle(bool PlayerSettings::*which) {
   PlayerSettings s = Settings::current;
-  s.music = !s.music;
-  Settings::Set(s);
-  ShowSwitches();
-}
-
-void UISettingsPanel::ToggleVibration() {
-  PlayerSettings s = Settings::current;
-  s.vibration = !s.vibration;
+  s.*which = !(s.*which);
   Settings::Set(s);
   ShowSwitches();
 }

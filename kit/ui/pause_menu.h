@@ -11,6 +11,8 @@
 
 namespace kit {
 
+struct PlayerSettings;
+
 // The pause menu. It pauses only while a level is being played (the HUD is shown and the level
 // has neither been won nor lost). Pausing keeps the time scale in force and sets it to 0;
 // resuming restores it, so a slow motion that was running goes on. While paused, Escape, Space
@@ -95,6 +97,7 @@ class UISettingsPanel : public platform::Component {
   void ToggleSound();
   void ToggleMusic();
   void ToggleVibration();
+  void Toggle(bool PlayerSettings::*which);  // flips one switch, keeps the file, shows it
   void ShowSwitches();
   long closedInFrame_ = -1;
 };

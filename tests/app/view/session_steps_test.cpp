@@ -91,13 +91,10 @@ TEST(SessionSteps, TheStartTakesItsStagesInOrderAndAPauseBetweenFramesSaves) {
 TEST(SessionSteps, TheDebugKeysActOnlyWithTheirOption) {
   for (bool debugKeys : {false, true}) {
     testing_support::TempFolder data;
-    app::Options o;
-    o.level = 1;
-    o.seconds = 30;
-    o.mute = true;
+    app::Options o = autopilotRun(data.path(), 30);
+    o.autopilot = false;  // the window's own input: the player's click and key
     o.fixedFrames = true;
     o.debugKeys = debugKeys;
-    o.dataDir = data.path().string();
     app::SessionProbe probe;
     probe.offscreenWindow = true;
     std::ostringstream out, err;
