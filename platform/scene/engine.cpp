@@ -207,6 +207,7 @@ void Engine::registerComponent(Component& c) {
   c.id_ = nextComponentId_++;
   c.slot_ = components_.size();
   components_.push_back(&c);
+  ++componentChanges_;
   updaters_.push_back(&c);
   fixedUpdaters_.push_back(&c);
   lateUpdaters_.push_back(&c);
@@ -303,6 +304,7 @@ void Engine::destroyNow(SceneNode& node) {
   for (SceneNode* n : subtree)
     for (auto& c : n->components_) components_[c->slot_] = nullptr;
   stepListsDirty_ = true;
+  ++componentChanges_;
   std::unique_ptr<SceneNode> owned;
   if (SceneNode* parent = node.parent_) {
     auto& siblings = parent->children_;
@@ -327,6 +329,7 @@ void Engine::destroyPending() {
       teardown(*c);
       components_[c->slot_] = nullptr;
       stepListsDirty_ = true;
+      ++componentChanges_;
       std::erase(startQueue_, c);
       auto& list = c->node_->components_;
       std::erase_if(list, [&](auto& owned) { return owned.get() == c; });
@@ -355,22 +358,27 @@ void Engine::destroyPending() {
   if (stepListsDirty_) refreshStepLists();
 }
 
-void Engine::forEachLiveComponent(const std::function<bool(Component&)>& visit) const {
-  // "Active" here is the enabled flag on an active node, so a component in its own creation
-  // step finds itself.
-  std::function<bool(SceneNode&)> walk = [&](SceneNode& n) {
-    if (!n.activeInHierarchy_ || n.pendingDestroy_) return true;
-    for (auto& c : n.components_)
-      if (c->enabled_ && !c->pendingDestroy_ && !visit(*c)) return false;
-    for (auto& child : n.children_)
-      if (!walk(*child)) return false;
-    return true;
-  };
+const std::vector<Component*>& Engine::componentsOfType(std::type_index type,
+                                                        bool (*matches)(const Component&)) const {
+  TypeList& list = typeLists_[type];
+  const unsigned moves = SceneNode::hierarchyChangesEverywhere();
+  if (list.componentChanges == componentChanges_ && list.hierarchyChanges == moves) return list.components;
+  list.components.clear();
+  std::vector<const SceneNode*> stack;
   for (int s = 0; s < scenes_.loadedCount(); ++s) {
-    Scene* scene = scenes_.loaded(s);
-    for (std::size_t r = 0; r < scene->rootCount(); ++r)
-      if (!walk(*scene->root(r))) return;
+    const Scene* scene = scenes_.loaded(s);
+    for (std::size_t r = scene->rootCount(); r-- > 0;) stack.push_back(scene->root(r));
+    while (!stack.empty()) {  // depth first, children in order
+      const SceneNode* n = stack.back();
+      stack.pop_back();
+      for (auto& c : n->components_)
+        if (matches(*c)) list.components.push_back(c.get());
+      for (std::size_t k = n->children_.size(); k-- > 0;) stack.push_back(n->children_[k].get());
+    }
   }
+  list.componentChanges = componentChanges_;
+  list.hierarchyChanges = moves;
+  return list.components;
 }
 
 // ---- Nodes at run time ----------------------------------------------------------------------

@@ -93,23 +93,20 @@ class Engine {
   void destroy(Component& component);
 
   // The first active and enabled component of type T over the loaded scenes, in load order and
-  // hierarchy order.
+  // hierarchy order. Costs the number of components that are a T: the engine keeps, per type
+  // asked for, the list of them in hierarchy order, made again only after components came or
+  // went or a node moved in the hierarchy.
   template <class T>
   T* findFirst() const {
-    T* found = nullptr;
-    forEachLiveComponent([&](Component& c) {
-      if (!found) found = dynamic_cast<T*>(&c);
-      return found == nullptr;
-    });
-    return found;
+    for (Component* c : componentsOfType(typeid(T), &isA<T>))
+      if (liveForFind(*c)) return dynamic_cast<T*>(c);
+    return nullptr;
   }
   template <class T>
   std::vector<T*> findAll() const {
     std::vector<T*> out;
-    forEachLiveComponent([&](Component& c) {
-      if (T* t = dynamic_cast<T*>(&c)) out.push_back(t);
-      return true;
-    });
+    for (Component* c : componentsOfType(typeid(T), &isA<T>))
+      if (liveForFind(*c)) out.push_back(dynamic_cast<T*>(c));
     return out;
   }
 
@@ -139,7 +136,16 @@ class Engine {
     const std::vector<EngineSystem*> order = systemOrder_;
     for (EngineSystem* s : order) f(*s);
   }
-  void forEachLiveComponent(const std::function<bool(Component&)>& visit) const;
+  template <class T>
+  static bool isA(const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }
+  // "Live" here is the enabled flag on an active node, so a component in its own creation step
+  // finds itself.
+  static bool liveForFind(const Component& c) {
+    return c.enabled_ && !c.pendingDestroy_ && c.node_->activeInHierarchy_;
+  }
+  // Every component (live or not) for which `matches` holds, in load and hierarchy order.
+  const std::vector<Component*>& componentsOfType(std::type_index type,
+                                                  bool (*matches)(const Component&)) const;
   void runStarts();
   void runFrameSteps();
   void runPhysicsSteps();
@@ -169,6 +175,15 @@ class Engine {
   Json settings_ = Json::object();
   std::string layerNames_[32];
   std::uint64_t nextComponentId_ = 1;
+  // The lists of componentsOfType, each good while both counts stand where they stood when it
+  // was made: components registered or freed here, nodes moved anywhere.
+  struct TypeList {
+    std::uint64_t componentChanges = 0;
+    unsigned hierarchyChanges = 0;
+    std::vector<Component*> components;
+  };
+  std::uint64_t componentChanges_ = 1;
+  mutable std::unordered_map<std::type_index, TypeList> typeLists_;
 };
 
 }  // namespace platform

@@ -15,11 +15,12 @@ SceneNode::SceneNode(Scene* scene, std::string name)
     : scene_(scene), name_(std::move(name)), life_(makeLifeToken()) {}
 
 namespace {
-unsigned layerChanges = 0, nodesDestroyed = 0;
+unsigned layerChanges = 0, nodesDestroyed = 0, hierarchyChanges = 0;
 }  // namespace
 
 SceneNode::~SceneNode() { ++nodesDestroyed; }
 unsigned SceneNode::nodesDestroyedEverywhere() { return nodesDestroyed; }
+unsigned SceneNode::hierarchyChangesEverywhere() { return hierarchyChanges; }
 
 SceneNode& SceneNode::createChild(std::string name) {
   auto owned = std::unique_ptr<SceneNode>(new SceneNode(scene_, std::move(name)));
@@ -50,6 +51,7 @@ bool SceneNode::setParent(SceneNode* parent, bool keepWorldPose) {
   } else {
     self = scene_->detach(*this);
   }
+  ++hierarchyChanges;
   if (parent) {
     parent_ = parent;
     if (parent->scene_ != scene_) {

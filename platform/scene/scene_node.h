@@ -60,6 +60,8 @@ class SceneNode {
   // Counts the nodes destroyed in the process: while it stands still, pointers to nodes that
   // were alive when it was read still are.
   static unsigned nodesDestroyedEverywhere();
+  // Counts the nodes moved to another parent (or to the top of a scene) in the process.
+  static unsigned hierarchyChangesEverywhere();
 
   // Transform, local to the parent.
   const Vec3& localPosition() const { return localPosition_; }

@@ -182,5 +182,44 @@ TEST_F(Lifecycle, LookupsFollowHierarchyOrderAndSkipInactive) {
   EXPECT_EQ(engine().findFirst<Probe>()->name, "B");
 }
 
+// The engine keeps each type's list between lookups: every change to what a lookup would find
+// (a new component, a freed one, a node moved, an additive scene) shows in the next one.
+TEST_F(Lifecycle, LookupsKeepUpWithEveryChangeToTheHierarchy) {
+  ASSERT_FALSE(engine().scenes().loadNow("Boot", platform::LoadMode::Single));
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (Probe* p : engine().findAll<Probe>()) out.push_back(p->name);
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"}));
+  platform::SceneNode* a = engine().scenes().loaded(0)->find("A");
+  platform::SceneNode* b = engine().scenes().loaded(0)->find("B");
+
+  platform::SceneNode& late = a->createChild("Late");
+  late.addComponent<Probe>().name = "Late";
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "Late", "B"}));  // hierarchy order, not age
+
+  late.setParent(b->find("Hidden"));  // under an inactive node
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"}));
+  b->find("Hidden")->setActive(true);
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "Hidden", "Late"}));
+  late.setParent(nullptr);  // to the top of the scene, after the others
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "Hidden", "Late"}));
+  a->setParent(&late);
+  EXPECT_EQ(names(), (std::vector<std::string>{"B", "Hidden", "Late", "A"}));
+
+  engine().destroy(*b->find("Hidden")->getComponent<Probe>());
+  EXPECT_EQ(names(), (std::vector<std::string>{"B", "Late", "A"}));  // at once, freed or not
+  step();
+  EXPECT_EQ(names(), (std::vector<std::string>{"B", "Late", "A"}));
+  engine().destroy(late);  // the node and the one moved under it
+  step();
+  EXPECT_EQ(names(), (std::vector<std::string>{"B"}));
+
+  ASSERT_FALSE(engine().scenes().loadNow("Boot", platform::LoadMode::Additive));
+  EXPECT_EQ(names(), (std::vector<std::string>{"B", "A", "B"}));
+  EXPECT_EQ(engine().findFirst<Probe>(), b->getComponent<Probe>());
+}
+
 }  // namespace
 }  // namespace scene_test
