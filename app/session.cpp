@@ -36,6 +36,7 @@
 #include "platform/io/data_folder.h"
 #include "platform/io/files.h"
 #include "platform/io/fingerprint.h"
+#include "platform/nav/navigation.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
@@ -82,13 +83,18 @@ class StopRequests {
   void (*interrupt_)(int) = SIG_DFL;
 };
 
+// The running program's stamp (its path, size and time of change); empty where it has none.
+std::optional<std::uint64_t> programStamp() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::nullopt : platform::fingerprintFileStamp(program);
+}
+
 // The fingerprint of what the content check looked at: every file of the assets folder, and the
 // program that checked them. Empty when the folder cannot be read whole.
 std::optional<std::string> contentStamp(const std::filesystem::path& assetsRoot) {
   const auto content = platform::fingerprintFolder(assetsRoot);
-  std::error_code ec;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const auto checker = ec ? std::nullopt : platform::fingerprintFileStamp(program);
+  const auto checker = programStamp();
   if (!content || !checker) return std::nullopt;
   char line[64];
   std::snprintf(line, sizeof line, "content %016llx program %016llx\n",
@@ -420,6 +426,9 @@ bool Session::State::openWindow() {
 // The build list and its scenes checked; --scene must name one of them.
 bool Session::State::loadContent() {
   if (!prepareContent(*engine, err)) return end(2);
+  // A level's start takes the navigation mesh this program baked for it in an earlier run.
+  if (const auto program = programStamp())
+    platform::NavigationSystem::keepBakesIn(platform::DataFolder::path() / "cache" / "nav", *program);
   // --scene opens a scene of the build list (a showcase) in the game scene's place.
   const std::vector<std::string>& scenes = engine->scenes().buildList();
   if (!options.scene.empty() && std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {
@@ -540,7 +549,7 @@ Session::Session(const Options& options, std::ostream& out, std::ostream& err,
                  const std::filesystem::path& assetsRoot, const SessionProbe& probe)
     : state_(std::make_unique<State>(options, out, err, assetsRoot, probe)) {}
 
-Session::~Session() = default;
+Session::~Session() { platform::NavigationSystem::keepBakesIn({}, 0); }
 
 Session::Stage Session::stage() const { return state_->stage; }
 

@@ -1,5 +1,6 @@
 // Slip Away. Navigation on Recast, Detour and DetourCrowd: every library call of the module
-// lives in this file. The bake, the process-wide cache of baked meshes, queries, and the crowd.
+// lives in this file. The bake, the process-wide cache of baked meshes (and the meshes kept on
+// disk, kept_bakes.h), queries, and the crowd.
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
@@ -18,6 +19,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/nav/kept_bakes.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/navigation.h"
 #include "platform/physics/collider.h"
@@ -86,6 +88,17 @@ BakeCache& cache() {
   static BakeCache c;
   return c;
 }
+// Where bakes are kept between runs (empty: nowhere), and the stamp of the program keeping them.
+std::filesystem::path& keptFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+std::uint64_t& keptProgram() {
+  static std::uint64_t stamp = 0;
+  return stamp;
+}
+// Raise it when the bake's settings in bakeTiles or the blob's layout change.
+constexpr std::uint32_t kBakeRecipe = 1;
 
 std::uint64_t hashData(const MeshData& d) {
   Hasher h;
@@ -326,6 +339,95 @@ std::shared_ptr<const MeshData> bakeTiles(const NavSettings& settings,
 
 namespace nav_blob {
 
+// Whether one tile's Detour data holds together: the sizes its header names fill the data
+// exactly, and every index in it stays inside what it indexes. Detour trusts tile data; a mesh
+// read back from disk is looked over with this before Detour sees it.
+bool tileIsSound(const unsigned char* data, std::size_t size) {
+  if (size < sizeof(dtMeshHeader)) return false;
+  dtMeshHeader h;
+  std::memcpy(&h, data, sizeof h);
+  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+  constexpr int kMaxCount = 1 << 20;
+  for (int n : {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
+                h.detailTriCount, h.bvNodeCount, h.offMeshConCount})
+    if (n < 0 || n > kMaxCount) return false;
+  if (h.offMeshConCount != 0 || h.detailMeshCount != h.polyCount || h.layer != 0) return false;
+  for (float f : {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2],
+                  h.bvQuantFactor, h.walkableHeight, h.walkableRadius, h.walkableClimb})
+    if (!std::isfinite(f)) return false;
+  auto align = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
+  const std::size_t offVerts = align(sizeof(dtMeshHeader));
+  const std::size_t offPolys = offVerts + align(sizeof(float) * 3 * static_cast<std::size_t>(h.vertCount));
+  const std::size_t offLinks = offPolys + align(sizeof(dtPoly) * static_cast<std::size_t>(h.polyCount));
+  const std::size_t offDetail = offLinks + align(sizeof(dtLink) * static_cast<std::size_t>(h.maxLinkCount));
+  const std::size_t offDetailVerts =
+      offDetail + align(sizeof(dtPolyDetail) * static_cast<std::size_t>(h.detailMeshCount));
+  const std::size_t offDetailTris =
+      offDetailVerts + align(sizeof(float) * 3 * static_cast<std::size_t>(h.detailVertCount));
+  const std::size_t offBv = offDetailTris + align(4 * static_cast<std::size_t>(h.detailTriCount));
+  const std::size_t end = offBv + align(sizeof(dtBVNode) * static_cast<std::size_t>(h.bvNodeCount));
+  if (end != size) return false;
+
+  for (int i = 0; i < h.vertCount * 3; ++i) {
+    float v;
+    std::memcpy(&v, data + offVerts + static_cast<std::size_t>(i) * sizeof v, sizeof v);
+    if (!std::isfinite(v)) return false;
+  }
+  for (int i = 0; i < h.polyCount; ++i) {
+    dtPoly p;
+    std::memcpy(&p, data + offPolys + static_cast<std::size_t>(i) * sizeof p, sizeof p);
+    if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON) return false;
+    if (p.getType() != DT_POLYTYPE_GROUND) return false;
+    for (int k = 0; k < p.vertCount; ++k) {
+      if (p.verts[k] >= h.vertCount) return false;
+      const unsigned short nei = p.neis[k];
+      if (!(nei & DT_EXT_LINK) && nei > h.polyCount) return false;
+    }
+    dtPolyDetail d;
+    std::memcpy(&d, data + offDetail + static_cast<std::size_t>(i) * sizeof d, sizeof d);
+    if (static_cast<std::size_t>(d.vertBase) + d.vertCount > static_cast<std::size_t>(h.detailVertCount) ||
+        static_cast<std::size_t>(d.triBase) + d.triCount > static_cast<std::size_t>(h.detailTriCount))
+      return false;
+    for (int t = 0; t < d.triCount; ++t) {
+      const unsigned char* tri = data + offDetailTris + (static_cast<std::size_t>(d.triBase) + t) * 4;
+      for (int k = 0; k < 3; ++k)
+        if (tri[k] >= p.vertCount + d.vertCount) return false;
+    }
+  }
+  for (int i = 0; i < h.bvNodeCount; ++i) {
+    dtBVNode n;
+    std::memcpy(&n, data + offBv + static_cast<std::size_t>(i) * sizeof n, sizeof n);
+    // A leaf names its polygon; an inner node how far its subtree reaches.
+    if (n.i >= 0 ? n.i >= h.polyCount : -n.i > h.bvNodeCount - i) return false;
+  }
+  return true;
+}
+
+// Whether a whole blob of bakeTiles() holds together (see tileIsSound).
+bool isSound(const std::vector<unsigned char>& blob) {
+  BlobHeader header;
+  if (blob.size() < sizeof header) return false;
+  std::memcpy(&header, blob.data(), sizeof header);
+  if (header.magic != BlobHeader{}.magic || header.version != BlobHeader{}.version) return false;
+  const dtNavMeshParams& p = header.params;
+  if (header.tiles <= 0 || p.maxTiles <= 0 || p.maxTiles > (1 << 22) || header.tiles > p.maxTiles ||
+      p.maxPolys <= 0 || p.maxPolys > (1 << 22) || !(p.tileWidth > 0) || !(p.tileHeight > 0) ||
+      !std::isfinite(p.orig[0]) || !std::isfinite(p.orig[1]) || !std::isfinite(p.orig[2]))
+    return false;
+  std::size_t at = sizeof header;
+  for (std::int32_t i = 0; i < header.tiles; ++i) {
+    std::int32_t size = 0;
+    if (blob.size() - at < sizeof size) return false;
+    std::memcpy(&size, blob.data() + at, sizeof size);
+    at += sizeof size;
+    if (size <= 0 || blob.size() - at < static_cast<std::size_t>(size)) return false;
+    if (!tileIsSound(blob.data() + at, static_cast<std::size_t>(size))) return false;
+    if (reinterpret_cast<const dtMeshHeader*>(blob.data() + at)->polyCount > p.maxPolys) return false;
+    at += static_cast<std::size_t>(size);
+  }
+  return at == blob.size();
+}
+
 // A mesh from a blob of bakeTiles(); null when the blob is damaged.
 dtNavMesh* load(const std::vector<unsigned char>& blob) {
   BlobHeader header;
@@ -457,6 +559,10 @@ void NavigationSystem::rebake() {
   dirty_ = true;
   impl_->inputHash = 0;
 }
+void NavigationSystem::keepBakesIn(std::filesystem::path folder, std::uint64_t program) {
+  keptFolder() = std::move(folder);
+  keptProgram() = program;
+}
 int NavigationSystem::bakeCount() { return cache().bakes; }
 void NavigationSystem::clearCache() {
   cache().meshes.clear();
@@ -505,8 +611,18 @@ void NavigationSystem::bake() {
   if (auto it = cache().meshes.find(h.h); it != cache().meshes.end()) {
     data = it->second;
   } else if (!indices.empty()) {
-    ++cache().bakes;
-    data = bakeTiles(settings_, vertices, indices, areas);
+    const kept_bakes::Key key{h.h, kBakeRecipe, keptProgram()};
+    if (!keptFolder().empty()) {
+      if (auto kept = kept_bakes::read(keptFolder(), key)) {
+        if (nav_blob::isSound(*kept)) data = std::make_shared<const MeshData>(std::move(*kept));
+        else Log::warning("navigation: the kept mesh for this level does not hold together; it is baked again");
+      }
+    }
+    if (!data) {
+      ++cache().bakes;
+      data = bakeTiles(settings_, vertices, indices, areas);
+      if (data && !keptFolder().empty()) kept_bakes::write(keptFolder(), key, *data);
+    }
     if (data) cache().put(h.h, data);
   }
 

@@ -5,7 +5,8 @@
 // The mesh is baked when it is first needed after a scene loads or unloads, from every enabled,
 // solid, static collider on a layer of the "layers" setting whose navigation area is not
 // Ignore. Bakes are cached for the life of the process by a hash of their input (triangles,
-// areas and settings), so loading the same scene again does not bake again.
+// areas and settings), so loading the same scene again does not bake again; the program also
+// keeps them on disk (keepBakesIn), so a level's start runs no bake after its first.
 //
 // Project settings, read once from the "navigation" object of assets/project.json (all optional):
 //   "agentRadius":    0.5   [Units: wu] [Limit: > 0]  clearance kept from walls and edges
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -92,7 +94,12 @@ class NavigationSystem : public EngineSystem {
   void sceneLoaded(Scene& scene) override;
   void sceneUnloading(Scene& scene) override;
 
-  // Bakes done in this process (cache hits excluded), and the cache itself.
+  // Keeps bakes in `folder` between runs, for the program whose stamp is `program`: a level
+  // whose static geometry and settings are those of a kept bake takes it instead of baking (a
+  // damaged, foreign or unsound file is baked again and written afresh). Process-wide; an empty
+  // folder keeps nothing (the default).
+  static void keepBakesIn(std::filesystem::path folder, std::uint64_t program);
+  // Bakes done in this process (cache and kept hits excluded), and the cache itself.
   static int bakeCount();
   static void clearCache();
 

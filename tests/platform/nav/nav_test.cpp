@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 
+#include "platform/nav/kept_bakes.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/navigation.h"
 #include "platform/nav/register.h"
@@ -13,6 +18,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene_node.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace nav_test {
 namespace {
@@ -243,6 +249,115 @@ TEST_F(Navigation, TheBakeIsDeterministicAndCachedForTheSameScene) {
   EXPECT_FALSE(nav().hasMesh());
   EXPECT_FALSE(lost.isOnNavMesh());
   EXPECT_FALSE(lost.setDestination({0, 0, 10}));
+}
+
+// Bakes kept on disk: a fresh process takes the kept mesh instead of baking, and a file that is
+// damaged, made by another program, or sound by its sum but not by its contents is baked again
+// and written afresh, never handed to the library.
+class KeptBakes : public Navigation {
+ protected:
+  void TearDown() override {
+    platform::NavigationSystem::keepBakesIn({}, 0);
+    Navigation::TearDown();
+  }
+  testing_support::TempFolder folder;
+  // Bakes the strip as a new process would (nothing in memory), keeping bakes in the folder.
+  platform::NavMeshInfo bakeStrip(std::uint64_t program = 7) {
+    platform::NavigationSystem::clearCache();
+    platform::NavigationSystem::keepBakesIn(folder.path(), program);
+    loadStrip();
+    nav().rebake();
+    nav().ensureBaked();
+    return nav().info();
+  }
+  std::filesystem::path keptFile() const {
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      if (e.path().extension() == ".navmesh") return e.path();
+    return {};
+  }
+  std::vector<unsigned char> bytes() const {
+    std::ifstream in(keptFile(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void write(const std::vector<unsigned char>& b) const {
+    std::ofstream(keptFile(), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                      static_cast<std::streamsize>(b.size()));
+  }
+  // The file's sum made right again after an edit of the mesh (the FNV-1a after the header).
+  static void resum(std::vector<unsigned char>& b) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = kHeader; i < b.size(); ++i) h = (h ^ b[i]) * 1099511628211ull;
+    std::memcpy(&b[kHeader - 8], &h, 8);
+  }
+  static constexpr std::size_t kHeader = 48;  // magic, versions, program, input, size, sum
+  static constexpr std::size_t kFirstTile = kHeader + 40 + 4;  // the blob's header, the size
+};
+
+TEST_F(KeptBakes, AFreshProcessTakesTheKeptMeshAndPlaysOnTheSameOne) {
+  const int before = platform::NavigationSystem::bakeCount();
+  const platform::NavMeshInfo baked = bakeStrip();
+  EXPECT_EQ(platform::NavigationSystem::bakeCount(), before + 1);
+  ASSERT_FALSE(keptFile().empty());
+  testing_support::LogCapture log;
+  const platform::NavMeshInfo kept = bakeStrip();
+  EXPECT_EQ(platform::NavigationSystem::bakeCount(), before + 1) << "the kept mesh was not taken";
+  EXPECT_EQ(kept.dataHash, baked.dataHash);
+  EXPECT_EQ(kept.polygons, baked.polygons);
+  EXPECT_TRUE(log.warnings().empty());
+  Vec3 onMesh;
+  EXPECT_TRUE(nav().samplePosition({0, 0, 60}, 1.0f, onMesh));
+}
+
+TEST_F(KeptBakes, AKeptMeshThatCannotBeTrustedIsBakedAgainAndWrittenAfresh) {
+  const platform::NavMeshInfo baked = bakeStrip();
+  const std::vector<unsigned char> good = bytes();
+  auto withPolyCount = [&](int extra) {  // the first tile says it has more polygons than it holds
+    std::vector<unsigned char> b = good;
+    int count;
+    std::memcpy(&count, &b[kFirstTile + 24], 4);
+    count += extra;
+    std::memcpy(&b[kFirstTile + 24], &count, 4);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::uint64_t program;
+    const char* warning;
+  };
+  const std::vector<Case> cases = {
+      {"a flipped byte", [&] { auto b = good; b[b.size() / 2] ^= 0x10; write(b); }, 7, "is damaged"},
+      {"cut short", [&] { auto b = good; b.resize(b.size() - 100); write(b); }, 7, "size"},
+      {"not ours", [&] { write(std::vector<unsigned char>(good.size(), 'x')); }, 7, "is not a kept"},
+      {"another program", [] {}, 8, "another version"},
+      {"sound by its sum only", [&] { auto b = withPolyCount(1); resum(b); write(b); }, 7, "does not hold together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bakeStrip();  // the good file back
+    write(good);
+    c.spoil();
+    const int before = platform::NavigationSystem::bakeCount();
+    testing_support::LogCapture log;
+    const platform::NavMeshInfo again = bakeStrip(c.program);
+    EXPECT_EQ(platform::NavigationSystem::bakeCount(), before + 1);
+    EXPECT_EQ(again.dataHash, baked.dataHash);
+    EXPECT_TRUE(log.contains(c.warning)) << (log.warnings().empty() ? "" : log.warnings()[0]);
+    // What is kept now is good for the program that baked last.
+    const int after = platform::NavigationSystem::bakeCount();
+    bakeStrip(c.program);
+    EXPECT_EQ(platform::NavigationSystem::bakeCount(), after);
+    write(good);
+  }
+}
+
+TEST_F(KeptBakes, TheFolderKeepsTheNewestBakesOnly) {
+  namespace kept = platform::kept_bakes;
+  const kept::Bytes mesh(64, 1);
+  for (std::uint64_t input : {1, 2, 3}) kept::write(folder.path(), {input, 1, 7}, mesh, 2);
+  EXPECT_FALSE(std::filesystem::exists(kept::fileFor(folder.path(), 1)));
+  EXPECT_EQ(kept::read(folder.path(), {2, 1, 7}), mesh);
+  EXPECT_EQ(kept::read(folder.path(), {3, 1, 7}), mesh);
 }
 
 }  // namespace
