@@ -34,10 +34,19 @@ Component* handlerAbove(SceneNode* n) {
   return nullptr;
 }
 
-void layoutTree(SceneNode& n) {
+// Down the tree with each parent's rect in hand, so every rect is worked out once a pass.
+void layoutTree(SceneNode& n, const UiRect::ParentRect& parent) {
   if (!n.activeInHierarchy()) return;
-  if (UiRect* r = n.getComponent<UiRect>()) r->followAnchors();
-  for (std::size_t i = 0; i < n.childCount(); ++i) layoutTree(*n.child(i));
+  UiRect::ParentRect mine;  // what the children are placed in: a point, without a rect
+  if (const Canvas* c = n.getComponent<Canvas>()) {
+    const Vec2 s = c->size();
+    mine = {-s * 0.5f, s};
+  } else if (UiRect* r = n.getComponent<UiRect>()) {
+    r->followAnchors(parent);
+    const Vec2 s = r->sizeIn(parent);
+    mine = {-r->pivot * s, s};
+  }
+  for (std::size_t i = 0; i < n.childCount(); ++i) layoutTree(*n.child(i), mine);
 }
 
 }  // namespace
@@ -52,7 +61,7 @@ std::vector<Canvas*> UiSystem::canvases() const {
 void UiSystem::layout() {
   for (Canvas* c : canvases_) {
     c->fitScreen();
-    layoutTree(c->node());
+    layoutTree(c->node(), {});
   }
 }
 

@@ -37,8 +37,15 @@ UiRect::ParentRect UiRect::parentRect() const {
     const Vec2 s = c->size();
     return {-s * 0.5f, s};
   }
-  if (const UiRect* r = p->getComponent<UiRect>()) return {r->rectMin(), r->size()};
+  if (const UiRect* r = p->getComponent<UiRect>()) {
+    const Vec2 size = r->size();  // once: asking the parent's min and size apart doubles the
+    return {-r->pivot * size, size};  // walk up at every level
+  }
   return {};
+}
+
+Vec2 UiRect::sizeIn(const ParentRect& parent) const {
+  return parent.size * (anchorMax - anchorMin) + sizeDelta;
 }
 
 Vec2 UiRect::size() const {
@@ -51,8 +58,9 @@ Vec2 UiRect::rectMin() const {
   return -pivot * size();
 }
 
-Vec2 UiRect::anchorReference() const {
-  const ParentRect p = parentRect();
+Vec2 UiRect::anchorReference() const { return anchorReferenceIn(parentRect()); }
+
+Vec2 UiRect::anchorReferenceIn(const ParentRect& p) const {
   const Vec2 a = anchorMin + (anchorMax - anchorMin) * pivot;
   return p.min + p.size * a;
 }
@@ -87,8 +95,13 @@ void UiRect::setAnchoredPosition(const Vec2& position) {
 void UiRect::setSize(const Vec2& s) { sizeDelta = s - parentRect().size * (anchorMax - anchorMin); }
 
 void UiRect::followAnchors() {
-  if (!isCreated() || node().getComponent<Canvas>()) return;
-  const Vec2 r = anchorReference();
+  if (node().getComponent<Canvas>()) return;
+  followAnchors(parentRect());
+}
+
+void UiRect::followAnchors(const ParentRect& parent) {
+  if (!isCreated()) return;
+  const Vec2 r = anchorReferenceIn(parent);
   if (r == reference_) return;
   const Vec3 lp = node().localPosition();
   node().setLocalPosition(lp + Vec3(r - reference_, 0));

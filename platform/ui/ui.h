@@ -55,12 +55,17 @@ class UiRect : public Component {
     Vec2 size{0};
   };
   ParentRect parentRect() const;
+  // For a layout pass that goes down the tree with each parent's rect in hand (not a canvas's
+  // own rect): the size this rect has in `parent`, and followAnchors against it.
+  Vec2 sizeIn(const ParentRect& parent) const;
+  void followAnchors(const ParentRect& parent);
 
  protected:
   void onCreate() override;
 
  private:
   Vec2 anchorReference() const;
+  Vec2 anchorReferenceIn(const ParentRect& parent) const;
   Vec2 startPosition_{0};  // the anchored position to take when created
   Vec2 loadedAt_{0};       // the node's local position when that was given
   Vec2 reference_{0};      // the anchors' reference point the node was last placed against
