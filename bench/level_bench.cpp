@@ -5,6 +5,7 @@
 #include "app/autopilot.h"
 #include "app/components.h"
 #include "bench/game_engine.h"
+#include "bench/raw_crowd.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
 #include "platform/core/random.h"
@@ -88,6 +89,43 @@ void BM_StealthFrame(benchmark::State& state) {
   platform::DataFolder::clearOverride();
 }
 BENCHMARK(BM_StealthFrame)->Unit(benchmark::kMicrosecond);
+
+// The raw twin of the stealth frame's crowd: the standard stealth load's agents as they stand
+// after its start, on the same mesh, stepped straight through DetourCrowd (their destinations
+// held, where the game's chasing officers move theirs).
+void BM_RawStealthCrowd(benchmark::State& state) {
+  const float frame = 1.0f / 60.0f;
+  platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  bench::CrowdSnapshot snapshot;
+  {
+    testing_support::TempFolder data;
+    platform::DataFolder::setOverride(data.path());
+    auto engine = bench::gameEngine();
+    platform::Input::setSource(nullptr);
+    platform::Random::initState(1);
+    const std::string error = bench::startStealthLoad(*engine);
+    if (error.empty()) snapshot = bench::snapshotCrowd(*engine);
+    engine.reset();
+    platform::DataFolder::clearOverride();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  std::unique_ptr<platform::raw_twins::RawCrowd> crowd;
+  int framesLeft = 0;
+  for (auto _ : state) {
+    if (framesLeft-- == 0) {
+      state.PauseTiming();
+      crowd = bench::rawCrowdOf(snapshot, 0);
+      framesLeft = 60 * 30;
+      state.ResumeTiming();
+    }
+    crowd->update(frame);
+  }
+  state.counters["agents"] = static_cast<double>(snapshot.agents.size());
+}
+BENCHMARK(BM_RawStealthCrowd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/game_engine.h"
+#include "bench/raw_crowd.h"
 #include "bench/walkers.h"
 #include "game/main_character.h"
 #include "platform/anim/animator.h"
@@ -106,13 +107,7 @@ BENCHMARK(BM_StressFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // layer's size.
 void BM_RawCrowdUpdate(benchmark::State& state) {
   const int walkers = static_cast<int>(state.range(0));
-  std::vector<unsigned char> mesh;
-  struct Agent {
-    Vec3 position, destination;
-    platform::NavAgentDesc desc;
-    bool walking;
-  };
-  std::vector<Agent> agents;
+  bench::CrowdSnapshot snapshot;
   {
     testing_support::TempFolder data;
     platform::DataFolder::setOverride(data.path());
@@ -122,34 +117,20 @@ void BM_RawCrowdUpdate(benchmark::State& state) {
       state.SkipWithError(scene.error.c_str());
       return;
     }
-    mesh = scene.engine->system<platform::NavigationSystem>().meshData();
-    for (platform::NavAgent* a : scene.engine->findAll<platform::NavAgent>())
-      agents.push_back({a->node().position() - Vec3(0, a->desc().baseOffset, 0), a->destination(),
-                        a->desc(), a->hasDestination() && !a->isStopped()});
+    snapshot = bench::snapshotCrowd(*scene.engine);
   }
-  int capacity = 64;  // as the layer grows its crowd
-  while (capacity < static_cast<int>(agents.size())) capacity *= 2;
-  const float maxRadius = 2.0f;  // the project's default
   std::unique_ptr<platform::raw_twins::RawCrowd> crowd;
   int framesLeft = 0;
   for (auto _ : state) {
     if (framesLeft-- == 0) {
       state.PauseTiming();
-      crowd = std::make_unique<platform::raw_twins::RawCrowd>(mesh, capacity, maxRadius);
-      std::vector<int> ids;
-      for (const Agent& a : agents) ids.push_back(crowd->addAgent(a.position, a.desc));
-      crowd->update(kFrame);
-      for (std::size_t i = 0; i < agents.size(); ++i) {
-        if (agents[i].walking) crowd->moveTo(ids[i], agents[i].destination);
-        else crowd->stop(ids[i]);
-      }
-      for (int i = 0; i < 30; ++i) crowd->update(kFrame);
+      crowd = bench::rawCrowdOf(snapshot, 30);
       framesLeft = kFramesPerLoad;
       state.ResumeTiming();
     }
     crowd->update(kFrame);
   }
-  state.counters["agents"] = static_cast<double>(agents.size());
+  state.counters["agents"] = static_cast<double>(snapshot.agents.size());
   state.SetItemsProcessed(state.iterations() * walkers);
 }
 BENCHMARK(BM_RawCrowdUpdate)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
