@@ -1,7 +1,8 @@
 // Slip Away tests. The three showcase scenes as the program loads them, with every component
 // type, played by the showcase pilot through the real input path: the timed tap grades taps
 // of every colour, the tap-fast gauge fills past half and drains between bursts, the costume
-// panel dresses Tobbin in every dress, shirt and pants and flips the toggles both ways. Each
+// panel dresses Tobbin in every dress, shirt and pants and flips the toggles both ways, every
+// label it shows on the way a word for players, never an enumeration's name. Each
 // scene loads without a warning and is drawn offscreen with content; with SLIPAWAY_SHOWCASE_SHOTS
 // set to a folder, the frames are written there as PNG files to look at.
 #include <gtest/gtest.h>
@@ -119,10 +120,14 @@ TEST_F(Showcase, TheCostumePanelDressesTobbinInEveryGarmentAndFlipsTheToggles) {
   auto* panel = engine->findFirst<kit::TobbinUIManager>();
   ASSERT_TRUE(panel);
   std::set<std::string> dresses, shirts, pants;
+  std::set<std::string> dressLabels, shirtLabels, pantLabels;
   bool hatOff = false, hatBackOn = false;
   for (int i = 0; i < 60 * 30; ++i) {
     run(1.0f / 60.0f);
     dresses.insert(std::string(kit::TobbinUIManager::NameOf(panel->CurDressType())));
+    dressLabels.insert(panel->DressText->text);
+    if (panel->ShirtPanelGO->activeInHierarchy()) shirtLabels.insert(panel->ShirtText->text);
+    if (panel->PantPanelGO->activeInHierarchy()) pantLabels.insert(panel->PantText->text);
     if (panel->TobbinShirtC->activeInHierarchy()) shirts.insert("ShirtC");
     if (panel->TobbinShirtA->activeInHierarchy()) shirts.insert("ShirtA");
     if (panel->TobbinShirtB->activeInHierarchy()) shirts.insert("ShirtB");
@@ -136,6 +141,20 @@ TEST_F(Showcase, TheCostumePanelDressesTobbinInEveryGarmentAndFlipsTheToggles) {
   EXPECT_EQ(shirts.size(), 3u);
   EXPECT_EQ(pants.size(), 4u);
   EXPECT_TRUE(hatOff && hatBackOn) << "the hat toggle went off and on";
+  // One word for each choice the arrows reached, and none of them an id.
+  EXPECT_EQ(dressLabels.size(), 4u);
+  EXPECT_EQ(shirtLabels.size(), 4u);
+  EXPECT_EQ(pantLabels.size(), 5u);
+  std::set<std::string> ids;
+  using P = kit::TobbinUIManager;
+  for (int v = 0; v < static_cast<int>(P::DressType::Count); ++v) ids.insert(std::string(P::NameOf(P::DressType(v))));
+  for (int v = 0; v < static_cast<int>(P::ShirtType::Count); ++v) ids.insert(std::string(P::NameOf(P::ShirtType(v))));
+  for (int v = 0; v < static_cast<int>(P::PantType::Count); ++v) ids.insert(std::string(P::NameOf(P::PantType(v))));
+  for (const auto* labels : {&dressLabels, &shirtLabels, &pantLabels})
+    for (const std::string& label : *labels) {
+      EXPECT_FALSE(ids.count(label)) << "\"" << label << "\" is an id, not a word for players";
+      EXPECT_FALSE(label.empty());
+    }
   shoot("end");
 }
 
