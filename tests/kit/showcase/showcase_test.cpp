@@ -1,12 +1,15 @@
 // Slip Away tests. The three showcase scenes as the program loads them, with every component
 // type, played by the showcase pilot through the real input path: the timed tap grades taps
-// of every colour, the tap-fast gauge fills past half and drains between bursts, the costume
+// of every colour and, as drawn, its wheel reads whole under the arrow and the hub and the
+// arrow stands on the colour it grades, the tap-fast gauge fills past half and drains between bursts, the costume
 // panel dresses Tobbin in every dress, shirt and pants and flips the toggles both ways, every
 // label it shows on the way a word for players, never an enumeration's name. Each
 // scene loads without a warning and is drawn offscreen with content; with SLIPAWAY_SHOWCASE_SHOTS
 // set to a folder, the frames are written there as PNG files to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -24,7 +27,7 @@ namespace {
 
 class Showcase : public ::testing::Test {
  protected:
-  void open(const std::string& scene) {
+  void open(const std::string& scene, bool piloted = true) {
     engine = std::make_unique<platform::Engine>();
     app::registerGameComponents(engine->registry());
     ASSERT_FALSE(engine->scenes().loadBuildList(engine->assetsRoot() / "build.json"));
@@ -39,7 +42,7 @@ class Showcase : public ::testing::Test {
     if (auto error = window.open(options)) GTEST_SKIP() << "no offscreen GL here: " << *error;
     ASSERT_FALSE(engine->system<platform::Renderer>().attach(&window));
     platform::Input::setScreen(window.size(), window.dpi());
-    platform::Input::setSource(std::make_shared<app::ShowcasePilot>());
+    platform::Input::setSource(piloted ? std::make_shared<app::ShowcasePilot>() : nullptr);
     platform::Random::initState(1);
     log.clear();
     const auto failed = engine->scenes().loadNow(scene, platform::LoadMode::Single);
@@ -90,6 +93,87 @@ TEST_F(Showcase, TheTimedTapGradesTapsOfEveryColour) {
   for (int i = 0; i < 600 && show->Runs() == runs; ++i) run(1.0f / 60.0f);
   run(0.4f);
   shoot("graded");
+  // The result and the tally speak in grades, never in the colours' names.
+  const C last = kit::TimedTapSequence::Instance()->tapedColor;
+  EXPECT_EQ(show->resultText->text, kit::TimedTapShowcase::ResultLine(last));
+  EXPECT_TRUE(show->resultText->node().activeInHierarchy());
+  const std::string tally = show->tallyText->text;
+  for (C c : {C::Red, C::Orange, C::Yellow, C::LightGreen, C::Green}) {
+    const std::string word(kit::TimedTapShowcase::WordOf(c));
+    EXPECT_EQ(tally.find(kit::TimedTapSequence::NameOf(c)), std::string::npos) << tally;
+    EXPECT_NE(show->resultText->text.find(kit::TimedTapSequence::NameOf(c)), 0u);
+    EXPECT_NE(tally.find(word + " " + std::to_string(show->Count(c))), std::string::npos) << tally;
+  }
+}
+
+// The colour drawn at a point of the wheel, given in the wheel's own space by its angle on the
+// 0..90 scale and its distance from the centre as a fraction of the wheel's radius.
+platform::Rgba wheelPixel(const platform::FrameCapture& f, const platform::UiImage& wheel, float angle, float radius) {
+  const float r = radius * wheel.rect().size().x * 0.5f, a = angle * platform::kDegToRad;
+  const platform::Vec3 p = wheel.node().transformPoint(platform::Vec3(r * std::sin(a), r * std::cos(a), 0));
+  return f.pixel(static_cast<int>(std::lround(p.x)), f.height - 1 - static_cast<int>(std::lround(p.y)));
+}
+
+bool near(const platform::Rgba& a, const platform::Rgba& b) {
+  return std::abs(a.r - b.r) < 0.12f && std::abs(a.g - b.g) < 0.12f && std::abs(a.b - b.b) < 0.12f;
+}
+
+std::string describe(const platform::Rgba& c) {
+  char out[48];
+  std::snprintf(out, sizeof out, "(%.2f, %.2f, %.2f)", c.r, c.g, c.b);
+  return out;
+}
+
+TEST_F(Showcase, TheTimedTapWheelReadsWholeAndItsArrowStandsOnTheColourItGrades) {
+  open("Showcase_TimedTap", false);  // nobody taps: the arrow swings on
+  auto* ui = kit::TimedTapSequenceUI::Instance();
+  ASSERT_TRUE(ui && ui->img_circle.get());
+  const platform::UiImage& wheel = *ui->img_circle;
+  // Each band's colour as the scene paints it, from the 0 end of the scale to the 90 end.
+  using C = kit::TimedTapSequence::TimedTapColors;
+  auto colourOf = [&](C grade) {
+    // A band fills the scale from 0 up to its far end: its own colour shows just short of it.
+    for (std::size_t i = 0; i < wheel.node().childCount(); ++i) {
+      const platform::SceneNode* band = wheel.node().child(i);
+      const auto* image = band->getComponent<platform::UiImage>();
+      if (image && band->name().starts_with("Band") && kit::TimedTapSequence::GradeOf(image->fillAmount * 360 - 5) == grade)
+        return image->color;
+    }
+    ADD_FAILURE() << "no band painted for " << kit::TimedTapSequence::NameOf(grade);
+    return platform::Rgba::clear();
+  };
+  run(0.8f + ui->displayDuration + 0.2f);  // the first start and the grow-in
+  std::set<int> gradesUnderTheArrow;
+  for (int shot = 0; shot < 12; ++shot) {
+    run(0.37f);
+    const platform::FrameCapture f = engine->system<platform::Renderer>().capture();
+    ASSERT_GT(f.width, 0);
+    const float arrow = ui->CurrentAngle();
+    // Every band shows from near the hub to the rim, except where the arrow lies: closer to its
+    // line than the head's half width (in the wheel's units).
+    const float wheelRadius = wheel.rect().size().x * 0.5f;
+    for (float angle = 5; angle < 90; angle += 10)
+      for (float radius : {0.3f, 0.55f, 0.8f, 0.97f}) {
+        if (radius * wheelRadius * std::sin(std::abs(angle - arrow) * platform::kDegToRad) < 75) continue;
+        const platform::Rgba seen = wheelPixel(f, wheel, angle, radius);
+        EXPECT_TRUE(near(seen, colourOf(kit::TimedTapSequence::GradeOf(angle))))
+            << "at " << angle << " degrees, " << radius << " of the radius: " << describe(seen) << " with the arrow at " << arrow;
+      }
+    // Past the arrow's head, on the rim, is the colour a tap now would get (away from a border).
+    const float border = std::fmod(arrow, 10.0f);
+    if (border > 1.5f && border < 8.5f) {
+      const C grade = kit::TimedTapSequence::GradeOf(arrow);
+      const platform::Rgba seen = wheelPixel(f, wheel, arrow, 0.97f);
+      EXPECT_TRUE(near(seen, colourOf(grade))) << "the arrow at " << arrow << " grades " << kit::TimedTapSequence::NameOf(grade)
+                                               << " but stands on " << describe(seen);
+      gradesUnderTheArrow.insert(static_cast<int>(grade));
+    }
+    // The arrow's head and the hub's pin show white, the hub dark around the pin.
+    EXPECT_TRUE(near(wheelPixel(f, wheel, arrow, 0.76f), platform::Rgba::white())) << "the arrow at " << arrow;
+    EXPECT_TRUE(near(wheelPixel(f, wheel, 0, 0), platform::Rgba::white())) << "the pin";
+    EXPECT_LT(wheelPixel(f, wheel, 180, 0.15f).g, 0.3f) << "the hub";
+  }
+  EXPECT_GE(gradesUnderTheArrow.size(), 3u) << "the arrow swept the wheel";
 }
 
 TEST_F(Showcase, TheTapFastGaugeFillsWithTapsAndDrainsBetweenBursts) {
