@@ -1,7 +1,8 @@
 // Slip Away tests. The three showcase scenes as the program loads them, with every component
 // type, played by the showcase pilot through the real input path: the timed tap grades taps
 // of every colour and, as drawn, its wheel reads whole under the arrow and the hub and the
-// arrow stands on the colour it grades, the tap-fast gauge fills past half and drains between bursts, the costume
+// arrow stands on the colour it grades, and in each scene Tobbin stands whole on the screen,
+// under the title and clear of the scene's own widgets, before and while it is played; the tap-fast gauge fills past half and drains between bursts, the costume
 // panel dresses Tobbin in every dress, shirt and pants and flips the toggles both ways, every
 // label it shows on the way a word for players, never an enumeration's name. Each
 // scene loads without a warning and is drawn offscreen with content; with SLIPAWAY_SHOWCASE_SHOTS
@@ -12,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "app/components.h"
 #include "app/showcase_pilot.h"
 #include "kit/costume/tobbin_ui_manager.h"
 #include "kit/sequences/showcase.h"
 #include "platform/core/random.h"
+#include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_node.h"
 #include "platform/window/window.h"
@@ -26,7 +29,7 @@
 namespace {
 
 class Showcase : public ::testing::Test {
- protected:
+ public:
   void open(const std::string& scene, bool piloted = true) {
     engine = std::make_unique<platform::Engine>();
     app::registerGameComponents(engine->registry());
@@ -104,6 +107,91 @@ TEST_F(Showcase, TheTimedTapGradesTapsOfEveryColour) {
     EXPECT_NE(show->resultText->text.find(kit::TimedTapSequence::NameOf(c)), 0u);
     EXPECT_NE(tally.find(word + " " + std::to_string(show->Count(c))), std::string::npos) << tally;
   }
+}
+
+// A box on the screen, in pixels from the bottom-left corner.
+struct ScreenBox {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  void add(float x, float y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); }
+  bool overlaps(const ScreenBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  std::string text() const {
+    char out[80];
+    std::snprintf(out, sizeof out, "x %.0f..%.0f, y %.0f..%.0f", x0, x1, y0, y1);
+    return out;
+  }
+};
+
+// Where the main camera shows everything drawn of a model (bounds carried to the screen).
+ScreenBox onScreen(const platform::SceneNode& model) {
+  ScreenBox box;
+  const platform::Camera* camera = platform::Camera::main();
+  if (!camera) return box;
+  for (const platform::MeshRenderer* m : model.getComponentsInChildren<platform::MeshRenderer>()) {
+    if (!m->enabled()) continue;
+    const platform::Bounds b = m->worldBounds();
+    for (int corner = 0; corner < 8; ++corner) {
+      const platform::Vec3 p(corner & 1 ? b.max().x : b.min().x, corner & 2 ? b.max().y : b.min().y,
+                             corner & 4 ? b.max().z : b.min().z);
+      const platform::Vec3 s = camera->worldToScreenPoint(p);
+      box.add(s.x, s.y);
+    }
+  }
+  return box;
+}
+
+ScreenBox onScreen(const platform::UiRect& rect) {
+  ScreenBox box;
+  platform::Vec3 corners[4];
+  rect.worldCorners(corners);
+  for (const platform::Vec3& c : corners) box.add(c.x, c.y);
+  return box;
+}
+
+// Opens the scene and, at each moment (seconds from its start), looks at where Tobbin stands.
+void expectFramed(Showcase& test, const char* sceneName, std::initializer_list<float> moments,
+                  std::initializer_list<const char*> clearOf) {
+  test.open(sceneName);
+  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+  const platform::Scene* scene = test.engine->scenes().activeScene();
+  ASSERT_TRUE(scene);
+  const platform::SceneNode* tobbin = scene->find("Tobbin");
+  const platform::SceneNode* root = scene->find("UI/Root");
+  ASSERT_TRUE(tobbin && root) << sceneName;
+  float now = 0;
+  for (float at : moments) {
+    test.run(at - now);
+    now = at;
+    const ScreenBox him = onScreen(*tobbin);
+    const platform::Vec2 screen = platform::Input::screenSize();
+    const std::string where = std::string(sceneName) + " at " + std::to_string(at) + " s: Tobbin " + him.text();
+    EXPECT_TRUE(him.x0 >= 0 && him.x1 <= screen.x && him.y0 >= 0 && him.y1 <= screen.y) << where << " is cut by the screen";
+    EXPECT_GT(him.y1 - him.y0, screen.y * 0.25f) << where << " is too small to see";
+    for (const char* path : clearOf) {
+      const platform::SceneNode* widget = root->find(path);
+      ASSERT_TRUE(widget) << sceneName << " has no " << path;
+      if (!widget->activeInHierarchy()) continue;  // not drawn (nor laid out) now
+      const auto* rect = widget->getComponent<platform::UiRect>();
+      ASSERT_TRUE(rect) << path;
+      EXPECT_FALSE(him.overlaps(onScreen(*rect))) << where << " meets " << path << " at " << onScreen(*rect).text();
+    }
+  }
+}
+
+// Each scene names the widgets (from its canvas's Root) that Tobbin must keep out of.
+TEST_F(Showcase, TheTapFastFramesTobbinWholeClearOfTheNumberTheGaugeAndTheHand) {
+  // Before the first round, then halfway through it, through its own camera.
+  expectFramed(*this, "Showcase_TapFast", {0.5f, 4.0f}, {"Subtitle", "Percent", "TapFast/Gauge", "TapFast/HandGroup", "Hint"});
+}
+
+TEST_F(Showcase, TheTimedTapFramesTobbinWholeClearOfTheWheelAndTheResult) {
+  // While the first result shows, and while the arrow swings again.
+  expectFramed(*this, "Showcase_TimedTap", {2.5f, 6.0f}, {"Subtitle", "Result", "Gauge", "Hint"});
+}
+
+TEST_F(Showcase, TheCostumePanelFramesTobbinWholeAboveItsRows) {
+  // In a dress, then with the shirt and pants rows open.
+  expectFramed(*this, "Showcase_Costume", {2.0f, 7.0f},
+               {"Subtitle", "DressRow", "ShirtRow", "PantRow", "HatToggle", "WatchToggle", "ShoesToggle"});
 }
 
 // The colour drawn at a point of the wheel, given in the wheel's own space by its angle on the
