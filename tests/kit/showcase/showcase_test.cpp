@@ -1,12 +1,12 @@
 // Slip Away tests. The three showcase scenes as the program loads them, with every component
-// type, played by the showcase pilot through the real input path: the timed tap grades taps
-// of every colour and, as drawn, its wheel reads whole under the arrow and the hub and the
-// arrow stands on the colour it grades, and in each scene Tobbin stands whole on the screen,
-// under the title and clear of the scene's own widgets, before and while it is played; the tap-fast gauge fills past half and drains between bursts, the costume
-// panel dresses Tobbin in every dress, shirt and pants and flips the toggles both ways, every
-// label it shows on the way a word for players, never an enumeration's name. Each
-// scene loads without a warning and is drawn offscreen with content; with SLIPAWAY_SHOWCASE_SHOTS
-// set to a folder, the frames are written there as PNG files to look at.
+// type, played by the showcase pilot through the real input path: the timed tap grades taps of
+// every colour, in players' words; as drawn, its wheel reads whole around the arrow and the hub
+// and the arrow stands on the colour it grades; the tap-fast gauge fills past half and drains
+// between bursts; the costume panel dresses Tobbin in every dress, shirt and pants and flips the
+// toggles both ways, every label on the way a word for players, never an enumeration's name. In
+// each scene Tobbin stands whole on the screen, under the title and clear of the scene's own
+// widgets. Each scene loads without a warning and is drawn offscreen with content; with
+// SLIPAWAY_SHOWCASE_SHOTS set to a folder, the frames are written there as PNG files to look at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -164,7 +164,8 @@ void expectFramed(Showcase& test, const char* sceneName, std::initializer_list<f
     const ScreenBox him = onScreen(*tobbin);
     const platform::Vec2 screen = platform::Input::screenSize();
     const std::string where = std::string(sceneName) + " at " + std::to_string(at) + " s: Tobbin " + him.text();
-    EXPECT_TRUE(him.x0 >= 0 && him.x1 <= screen.x && him.y0 >= 0 && him.y1 <= screen.y) << where << " is cut by the screen";
+    EXPECT_TRUE(him.x0 >= 0 && him.x1 <= screen.x && him.y0 >= 0 && him.y1 <= screen.y)
+        << where << " is cut by the screen";
     EXPECT_GT(him.y1 - him.y0, screen.y * 0.25f) << where << " is too small to see";
     for (const char* path : clearOf) {
       const platform::SceneNode* widget = root->find(path);
@@ -180,7 +181,8 @@ void expectFramed(Showcase& test, const char* sceneName, std::initializer_list<f
 // Each scene names the widgets (from its canvas's Root) that Tobbin must keep out of.
 TEST_F(Showcase, TheTapFastFramesTobbinWholeClearOfTheNumberTheGaugeAndTheHand) {
   // Before the first round, then halfway through it, through its own camera.
-  expectFramed(*this, "Showcase_TapFast", {0.5f, 4.0f}, {"Subtitle", "Percent", "TapFast/Gauge", "TapFast/HandGroup", "Hint"});
+  expectFramed(*this, "Showcase_TapFast", {0.5f, 4.0f},
+               {"Subtitle", "Percent", "TapFast/Gauge", "TapFast/HandGroup", "Hint"});
 }
 
 TEST_F(Showcase, TheTimedTapFramesTobbinWholeClearOfTheWheelAndTheResult) {
@@ -224,7 +226,8 @@ TEST_F(Showcase, TheTimedTapWheelReadsWholeAndItsArrowStandsOnTheColourItGrades)
     for (std::size_t i = 0; i < wheel.node().childCount(); ++i) {
       const platform::SceneNode* band = wheel.node().child(i);
       const auto* image = band->getComponent<platform::UiImage>();
-      if (image && band->name().starts_with("Band") && kit::TimedTapSequence::GradeOf(image->fillAmount * 360 - 5) == grade)
+      if (image && band->name().starts_with("Band") &&
+          kit::TimedTapSequence::GradeOf(image->fillAmount * 360 - 5) == grade)
         return image->color;
     }
     ADD_FAILURE() << "no band painted for " << kit::TimedTapSequence::NameOf(grade);
@@ -245,15 +248,17 @@ TEST_F(Showcase, TheTimedTapWheelReadsWholeAndItsArrowStandsOnTheColourItGrades)
         if (radius * wheelRadius * std::sin(std::abs(angle - arrow) * platform::kDegToRad) < 75) continue;
         const platform::Rgba seen = wheelPixel(f, wheel, angle, radius);
         EXPECT_TRUE(near(seen, colourOf(kit::TimedTapSequence::GradeOf(angle))))
-            << "at " << angle << " degrees, " << radius << " of the radius: " << describe(seen) << " with the arrow at " << arrow;
+            << "at " << angle << " degrees, " << radius << " of the radius: " << describe(seen)
+            << " with the arrow at " << arrow;
       }
     // Past the arrow's head, on the rim, is the colour a tap now would get (away from a border).
     const float border = std::fmod(arrow, 10.0f);
     if (border > 1.5f && border < 8.5f) {
       const C grade = kit::TimedTapSequence::GradeOf(arrow);
       const platform::Rgba seen = wheelPixel(f, wheel, arrow, 0.97f);
-      EXPECT_TRUE(near(seen, colourOf(grade))) << "the arrow at " << arrow << " grades " << kit::TimedTapSequence::NameOf(grade)
-                                               << " but stands on " << describe(seen);
+      EXPECT_TRUE(near(seen, colourOf(grade)))
+          << "the arrow at " << arrow << " grades " << kit::TimedTapSequence::NameOf(grade) << " but stands on "
+          << describe(seen);
       gradesUnderTheArrow.insert(static_cast<int>(grade));
     }
     // The arrow's head and the hub's pin show white, the hub dark around the pin.
