@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/components.h"
@@ -30,7 +32,8 @@ namespace {
 
 class Showcase : public ::testing::Test {
  public:
-  void open(const std::string& scene, bool piloted = true) {
+  // Opens the scene on a phone's screen of that size (pixels), played by the pilot or by nobody.
+  void open(const std::string& scene, bool piloted = true, platform::Vec2 screenSize = {540, 960}) {
     engine = std::make_unique<platform::Engine>();
     app::registerGameComponents(engine->registry());
     ASSERT_FALSE(engine->scenes().loadBuildList(engine->assetsRoot() / "build.json"));
@@ -40,8 +43,8 @@ class Showcase : public ::testing::Test {
     engine->scenes().setBuildList(list);
     platform::WindowOptions options;
     options.offscreen = true;
-    options.width = 540;
-    options.height = 960;
+    options.width = static_cast<int>(screenSize.x);
+    options.height = static_cast<int>(screenSize.y);
     if (auto error = window.open(options)) GTEST_SKIP() << "no offscreen GL here: " << *error;
     ASSERT_FALSE(engine->system<platform::Renderer>().attach(&window));
     platform::Input::setScreen(window.size(), window.dpi());
@@ -147,29 +150,51 @@ ScreenBox onScreen(const platform::UiRect& rect) {
   return box;
 }
 
-// Opens the scene and, at each moment (seconds from its start), looks at where Tobbin stands.
-void expectFramed(Showcase& test, const char* sceneName, std::initializer_list<float> moments,
-                  std::initializer_list<const char*> clearOf) {
-  test.open(sceneName);
-  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
-  const platform::Scene* scene = test.engine->scenes().activeScene();
+// A showcase, the moments (seconds from its start) to look at it, and the widgets (from its
+// canvas's Root) that Tobbin must keep out of.
+struct Framing {
+  const char* scene;
+  std::vector<float> moments;
+  std::vector<const char*> clearOf;
+};
+const Framing kFramings[] = {
+    // Before the first round, then halfway through it, through its own camera.
+    {"Showcase_TapFast", {0.5f, 4.0f}, {"Subtitle", "Percent", "TapFast/Gauge", "TapFast/HandGroup", "Hint"}},
+    // While the first result shows, and while the arrow swings again.
+    {"Showcase_TimedTap", {2.5f, 6.0f}, {"Subtitle", "Result", "Gauge", "Hint"}},
+    // In a dress, then with the shirt and pants rows open.
+    {"Showcase_Costume", {2.0f, 7.0f},
+     {"Subtitle", "DressRow", "ShirtRow", "PantRow", "HatToggle", "WatchToggle", "ShoesToggle"}},
+};
+// Phones of the usual shapes: 16:9 and the taller 19.5:9.
+const platform::Vec2 kPhones[] = {{540, 960}, {540, 1170}};
+
+class ShowcaseFraming : public Showcase,
+                        public ::testing::WithParamInterface<std::tuple<Framing, platform::Vec2>> {};
+
+TEST_P(ShowcaseFraming, TobbinStandsWholeUnderTheTitleAndClearOfTheScenesWidgets) {
+  const auto& [framing, phone] = GetParam();
+  open(framing.scene, true, phone);
+  const platform::Scene* scene = engine->scenes().activeScene();
   ASSERT_TRUE(scene);
   const platform::SceneNode* tobbin = scene->find("Tobbin");
   const platform::SceneNode* root = scene->find("UI/Root");
-  ASSERT_TRUE(tobbin && root) << sceneName;
+  ASSERT_TRUE(tobbin && root);
   float now = 0;
-  for (float at : moments) {
-    test.run(at - now);
+  for (float at : framing.moments) {
+    run(at - now);
     now = at;
-    const ScreenBox him = onScreen(*tobbin);
     const platform::Vec2 screen = platform::Input::screenSize();
-    const std::string where = std::string(sceneName) + " at " + std::to_string(at) + " s: Tobbin " + him.text();
+    shoot(std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y)) + "_" +
+          std::to_string(static_cast<int>(at * 10)));
+    const ScreenBox him = onScreen(*tobbin);
+    const std::string where = "at " + std::to_string(at) + " s: Tobbin " + him.text();
     EXPECT_TRUE(him.x0 >= 0 && him.x1 <= screen.x && him.y0 >= 0 && him.y1 <= screen.y)
         << where << " is cut by the screen";
     EXPECT_GT(him.y1 - him.y0, screen.y * 0.25f) << where << " is too small to see";
-    for (const char* path : clearOf) {
+    for (const char* path : framing.clearOf) {
       const platform::SceneNode* widget = root->find(path);
-      ASSERT_TRUE(widget) << sceneName << " has no " << path;
+      ASSERT_TRUE(widget) << "no " << path;
       if (!widget->activeInHierarchy()) continue;  // not drawn (nor laid out) now
       const auto* rect = widget->getComponent<platform::UiRect>();
       ASSERT_TRUE(rect) << path;
@@ -178,23 +203,16 @@ void expectFramed(Showcase& test, const char* sceneName, std::initializer_list<f
   }
 }
 
-// Each scene names the widgets (from its canvas's Root) that Tobbin must keep out of.
-TEST_F(Showcase, TheTapFastFramesTobbinWholeClearOfTheNumberTheGaugeAndTheHand) {
-  // Before the first round, then halfway through it, through its own camera.
-  expectFramed(*this, "Showcase_TapFast", {0.5f, 4.0f},
-               {"Subtitle", "Percent", "TapFast/Gauge", "TapFast/HandGroup", "Hint"});
+std::string framingName(const ::testing::TestParamInfo<ShowcaseFraming::ParamType>& info) {
+  const Framing& framing = std::get<0>(info.param);
+  const platform::Vec2 phone = std::get<1>(info.param);
+  return std::string(framing.scene).substr(std::string("Showcase_").size()) + "_" +
+         std::to_string(static_cast<int>(phone.x)) + "x" + std::to_string(static_cast<int>(phone.y));
 }
 
-TEST_F(Showcase, TheTimedTapFramesTobbinWholeClearOfTheWheelAndTheResult) {
-  // While the first result shows, and while the arrow swings again.
-  expectFramed(*this, "Showcase_TimedTap", {2.5f, 6.0f}, {"Subtitle", "Result", "Gauge", "Hint"});
-}
-
-TEST_F(Showcase, TheCostumePanelFramesTobbinWholeAboveItsRows) {
-  // In a dress, then with the shirt and pants rows open.
-  expectFramed(*this, "Showcase_Costume", {2.0f, 7.0f},
-               {"Subtitle", "DressRow", "ShirtRow", "PantRow", "HatToggle", "WatchToggle", "ShoesToggle"});
-}
+INSTANTIATE_TEST_SUITE_P(Phones, ShowcaseFraming,
+                         ::testing::Combine(::testing::ValuesIn(kFramings), ::testing::ValuesIn(kPhones)),
+                         framingName);
 
 // The colour drawn at a point of the wheel, given in the wheel's own space by its angle on the
 // 0..90 scale and its distance from the centre as a fraction of the wheel's radius.
