@@ -17,6 +17,12 @@ void say(const platform::Ref<platform::UiText>& text, std::string_view value) {
   if (platform::UiText* t = text.get()) t->setText(std::string(value));
 }
 
+// The scene's word for the value at `index`; an empty or missing entry gives `fallback`.
+std::string_view named(const std::vector<std::string>& names, int index, std::string_view fallback) {
+  if (index >= 0 && index < static_cast<int>(names.size()) && !names[index].empty()) return names[index];
+  return fallback;
+}
+
 }  // namespace
 
 std::string_view TobbinUIManager::NameOf(DressType v) {
@@ -47,6 +53,16 @@ std::string_view TobbinUIManager::NameOf(PantType v) {
   }
 }
 
+std::string_view TobbinUIManager::LabelOf(DressType v) const {
+  return named(dressNames, static_cast<int>(v), NameOf(v));
+}
+std::string_view TobbinUIManager::LabelOf(ShirtType v) const {
+  return named(shirtNames, static_cast<int>(v), NameOf(v));
+}
+std::string_view TobbinUIManager::LabelOf(PantType v) const {
+  return named(pantNames, static_cast<int>(v), NameOf(v));
+}
+
 void TobbinUIManager::describe(platform::Fields<TobbinUIManager>& f) {
   using T = TobbinUIManager;
   f.add("TobbinHatGO", &T::TobbinHatGO).add("TobbinShoesGO", &T::TobbinShoesGO).add("TobbinWatchGO", &T::TobbinWatchGO);
@@ -60,6 +76,7 @@ void TobbinUIManager::describe(platform::Fields<TobbinUIManager>& f) {
   f.add("ShirtLeftBtn", &T::ShirtLeftBtn).add("ShirtRightBtn", &T::ShirtRightBtn);
   f.add("PantLeftBtn", &T::PantLeftBtn).add("PantRightBtn", &T::PantRightBtn);
   f.add("HatToggle", &T::HatToggle).add("WatchToggle", &T::WatchToggle).add("ShoesToggle", &T::ShoesToggle);
+  f.add("dressNames", &T::dressNames).add("shirtNames", &T::shirtNames).add("pantNames", &T::pantNames);
 }
 
 void TobbinUIManager::onStart() {
@@ -115,9 +132,9 @@ void TobbinUIManager::UpdateDressState() {
   const bool custom = curDressType_ == DressType::Custom;
   show(ShirtPanelGO, custom);
   show(PantPanelGO, custom);
-  say(DressText, NameOf(curDressType_));
-  say(ShirtText, NameOf(curShirtType_));
-  say(PantText, NameOf(curPantType_));
+  say(DressText, LabelOf(curDressType_));
+  say(ShirtText, LabelOf(curShirtType_));
+  say(PantText, LabelOf(curPantType_));
   show(TobbinDressA, curDressType_ == DressType::DressA);
   show(TobbinDressB, curDressType_ == DressType::DressB);
   show(TobbinShirtA, custom && curShirtType_ == ShirtType::ShirtA);

@@ -3,9 +3,13 @@
 // the watch and the shoes. Every garment is a node of the model that the panel shows or hides.
 // The Custom dress opens the shirt and pants rows; their choices stay while another dress is
 // worn and come back with Custom. The panel keeps no saved state and talks to nothing else.
+// The labels say what the scene calls each choice (the model's garments are the scene's, so
+// are their names); a choice the scene leaves unnamed shows its enumeration name.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/scene/registry.h"
 #include "platform/ui/events.h"
@@ -28,6 +32,8 @@ class TobbinUIManager : public platform::Component {
   platform::Ref<platform::UiButton> DressLeftBtn, DressRightBtn, ShirtLeftBtn, ShirtRightBtn,
       PantLeftBtn, PantRightBtn;
   platform::Ref<platform::UiToggle> HatToggle, WatchToggle, ShoesToggle;
+  // The labels' words for each value, in the enumeration's order, None first.
+  std::vector<std::string> dressNames, shirtNames, pantNames;
 
   DressType CurDressType() const { return curDressType_; }
   ShirtType CurShirtType() const { return curShirtType_; }
@@ -36,6 +42,10 @@ class TobbinUIManager : public platform::Component {
   static std::string_view NameOf(DressType v);
   static std::string_view NameOf(ShirtType v);
   static std::string_view NameOf(PantType v);
+  // What the label shows for a value: its entry in the scene's list, else NameOf.
+  std::string_view LabelOf(DressType v) const;
+  std::string_view LabelOf(ShirtType v) const;
+  std::string_view LabelOf(PantType v) const;
 
   static void describe(platform::Fields<TobbinUIManager>& f);
 

@@ -21,6 +21,30 @@ platform::Rgba TimedTapShowcase::ColorOf(Colors color) {
   return platform::Rgba::white();
 }
 
+std::string_view TimedTapShowcase::WordOf(Colors color) {
+  switch (color) {
+    case Colors::Green: return "PERFECT";
+    case Colors::LightGreen: return "GREAT";
+    case Colors::Yellow: return "GOOD";
+    case Colors::Orange: return "OK";
+    case Colors::Red: return "MISS";
+  }
+  return "MISS";
+}
+
+std::string TimedTapShowcase::ResultLine(Colors color) {
+  return std::string(WordOf(color)) + (color == Colors::Red ? "" : "!");
+}
+
+std::string TimedTapShowcase::TallyLine() const {
+  std::string tally;
+  for (int i = 4; i >= 0; --i) {  // the best grade first
+    if (!tally.empty()) tally += "   ";
+    tally += std::string(WordOf(static_cast<Colors>(i))) + " " + std::to_string(counts_[i]);
+  }
+  return tally;
+}
+
 void TimedTapShowcase::onStart() {
   if (TimedTapSequence* s = sequence.get()) {
     s->OnSequenceStopped.subscribe(this, &TimedTapShowcase::Sequence_OnSequenceStopped);
@@ -43,18 +67,11 @@ void TimedTapShowcase::Sequence_OnSequenceStopped(Colors color) {
   ++runs_;
   ++counts_[static_cast<int>(color)];
   if (platform::UiText* t = resultText.get()) {
-    t->setText(std::string(TimedTapSequence::NameOf(color)) + "!");
+    t->setText(ResultLine(color));
     t->color = ColorOf(color);
     UIUtils::DisplayTextWithBump(*t, 2.0f);
   }
-  if (platform::UiText* t = tallyText.get()) {
-    std::string tally;
-    for (int i = 4; i >= 0; --i) {
-      if (!tally.empty()) tally += "   ";
-      tally += std::string(TimedTapSequence::NameOf(static_cast<Colors>(i))) + " " + std::to_string(counts_[i]);
-    }
-    t->setText(tally);
-  }
+  if (platform::UiText* t = tallyText.get()) t->setText(TallyLine());
   delayedCall(againDelay, [this] { Begin(); });
 }
 

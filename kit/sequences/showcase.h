@@ -3,14 +3,18 @@
 // pilot (app/showcase_pilot.h) taps them headless.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kit/sequences/tap_fast.h"
 #include "kit/sequences/timed_tap.h"
 #include "platform/ui/ui.h"
 
 namespace kit {
 
-// Starts the timed tap after `firstDelay`, shows each grade in its colour with the tally of
-// grades so far, and starts the next run `againDelay` after each announcement.
+// Starts the timed tap after `firstDelay`, shows each grade in its colour and in players' words
+// (PERFECT! for Green down to MISS for Red) with the tally of grades so far, and starts the
+// next run `againDelay` after each announcement.
 class TimedTapShowcase : public platform::Component {
  public:
   platform::Ref<TimedTapSequence> sequence;
@@ -23,6 +27,11 @@ class TimedTapShowcase : public platform::Component {
   int Runs() const { return runs_; }
   int Count(TimedTapSequence::TimedTapColors color) const { return counts_[static_cast<int>(color)]; }
   static platform::Rgba ColorOf(TimedTapSequence::TimedTapColors color);
+  // The grade as the result shows it: "PERFECT", "GREAT", "GOOD", "OK" or "MISS".
+  static std::string_view WordOf(TimedTapSequence::TimedTapColors color);
+  // The result line for a grade ("PERFECT!"; a miss gets no cheer) and the tally line.
+  static std::string ResultLine(TimedTapSequence::TimedTapColors color);
+  std::string TallyLine() const;
 
   static void describe(platform::Fields<TimedTapShowcase>& f) {
     f.add("sequence", &TimedTapShowcase::sequence);

@@ -1,6 +1,7 @@
 // Slip Away tests. The costume panel: the arrows step and stop at both ends (no wrap), in both
 // directions; Custom opens the shirt and pants rows and its choices come back after another
-// dress; the labels read the enumeration's names; the toggles put accessories on and off.
+// dress; the labels read the scene's words for each choice, or the enumeration's names where
+// the scene gives none; the toggles put accessories on and off.
 #include "kit/costume/tobbin_ui_manager.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,36 @@ TEST_F(Costume, ShirtsAndPantsCycleBothWaysUnderCustomAndComeBackAfterAnotherDre
   click(panel->ShirtRightBtn);  // a hidden row's arrow still steps the kept choice
   click(panel->DressRightBtn, 2);
   EXPECT_EQ(worn(), "ShirtC PantD") << "Custom brings the kept choices back";
+}
+
+TEST_F(Costume, TheLabelsSayTheScenesWordsAndOnlyAnUnnamedChoiceFallsBackToItsName) {
+  // The lists are read when the labels are next written: the first arrow press below.
+  panel->dressNames = {"NO DRESS", "PINK DRESS", "", "MIX & MATCH"};  // DressB left unnamed
+  panel->shirtNames = {"NO SHIRT", "BLUE TEE"};                         // too short for B and C
+  panel->pantNames = {"NO PANTS", "NAVY JEANS", "KHAKI TROUSERS", "RED SHORTS", "BLACK JEANS", "EXTRA"};
+  const struct {
+    platform::Ref<platform::UiButton> Panel::*arrow;
+    int times;
+    platform::Ref<platform::UiText> Panel::*label;
+    const char* says;
+  } steps[] = {
+      {&Panel::DressLeftBtn, 1, &Panel::DressText, "NO DRESS"},  // a press at None rewrites it
+      {&Panel::DressRightBtn, 1, &Panel::DressText, "PINK DRESS"},
+      {&Panel::DressRightBtn, 1, &Panel::DressText, "DressB"},   // an empty entry
+      {&Panel::DressRightBtn, 1, &Panel::DressText, "MIX & MATCH"},
+      {&Panel::ShirtLeftBtn, 1, &Panel::ShirtText, "NO SHIRT"},
+      {&Panel::ShirtRightBtn, 1, &Panel::ShirtText, "BLUE TEE"},
+      {&Panel::ShirtRightBtn, 2, &Panel::ShirtText, "ShirtC"},   // past the list's end
+      {&Panel::PantRightBtn, 9, &Panel::PantText, "BLACK JEANS"}, // the list's extra entry is never reached
+      {&Panel::PantLeftBtn, 2, &Panel::PantText, "KHAKI TROUSERS"},
+  };
+  for (const auto& s : steps) {
+    click(panel->*s.arrow, s.times);
+    EXPECT_EQ((panel->*s.label)->text, s.says);
+  }
+  EXPECT_EQ(panel->DressText->text, "MIX & MATCH") << "each row writes its own label";
+  EXPECT_EQ(panel->LabelOf(Panel::ShirtType::ShirtA), "BLUE TEE");
+  EXPECT_EQ(Panel::NameOf(Panel::ShirtType::ShirtA), "ShirtA") << "the enumeration's names stay as they are";
 }
 
 TEST_F(Costume, TogglesPutTheAccessoriesOnAndOff) {
