@@ -1,8 +1,9 @@
 // Slip Away. The runner's end sequence: started by the finish trigger, it cashes the carried
 // treasures, turns the runner to the finish direction and slides it straight on at the speed it
-// arrived with (after landing, if it crossed in the air), switches to the slide view and stages
-// the finish line's show; after the slide, slow motion, a wink and the end view. The level is
-// complete a fixed time after the crossing. The final landing hands the body to the animation.
+// arrived with (after landing, if it crossed in the air), switches to the slide view (aimed from
+// ahead of the runner) and stages the finish line's show; after the slide, slow motion, a wink
+// and the end view. The level is complete a fixed time after the crossing. The final landing
+// hands the body to the animation.
 #pragma once
 
 #include "kit/characters/character_end_sequence_base.h"
@@ -33,8 +34,8 @@ class CharacterEndSequence : public kit::CharacterEndSequenceBase {
   // point above the runner it looks at. The land closes the valley past the track's end, so a
   // view from behind looks into the hill: from ahead the show plays against the arch, the
   // track behind and the sky. Zero keeps the level camera's own.
-  platform::Vec3 slideViewOffset{2.0f, 3.0f, 8.5f};    // [Units: wu]
-  platform::Vec3 slideViewLookAtOffset{0, 1.2f, 0};    // [Units: wu] world axes
+  platform::Vec3 slideViewOffset{2.0f, 3.0f, 8.5f};  // [Units: wu]
+  platform::Vec3 slideViewLookAtOffset{0, 1.2f, 0};  // [Units: wu] world axes
 
   platform::Vec3 forward{0, 0, 1};
   float _characterSpeed = 0;  // [Units: wu/s] horizontal speed at the crossing

@@ -136,8 +136,8 @@ TEST_F(AtTheFinish, TheSlideIsWatchedAgainstOpenSkyNotTheHillPastTheEnd) {
       const Vec3 p = pose.position + ray * d;
       if (p.y < land.heightAt(p.x, p.z)) meets = d;
     }
-    EXPECT_EQ(meets, 0) << "at " << platform::Time::time() << " s the view's top meets the land " << meets
-                        << " wu away";
+    EXPECT_EQ(meets, 0) << "at " << platform::Time::time() << " s the view's top meets the land "
+                        << meets << " wu away";
     ++looked;
   }
   EXPECT_GT(looked, 60) << "the slide view was live for less than a second of the slide";

@@ -59,7 +59,8 @@ TEST_F(LayoutTest, TheChestRoomsOfferButtonsAndKeysStayClearOfTheChests) {
   const std::string at = "UI/Screens/ChestRoom/";
   for (const char* below : {"KeyGroup", "Next"})
     for (const kit::UIChestRoomCell* cell : room.Cells())
-      EXPECT_FALSE(boxAt(at + below).overlaps(boxOf(cell->node()))) << below << " over " << cell->node().name();
+      EXPECT_FALSE(boxAt(at + below).overlaps(boxOf(cell->node())))
+          << below << " over " << cell->node().name();
 
   for (std::size_t i : {6u, 7u, 8u}) tap(middleOf(*room.Cells()[i]->BTN_cell));
   ASSERT_EQ(room.CurrentKeyCount(), 0);
@@ -68,7 +69,8 @@ TEST_F(LayoutTest, TheChestRoomsOfferButtonsAndKeysStayClearOfTheChests) {
     ASSERT_TRUE(node(at + offer).activeInHierarchy()) << offer;
     for (const kit::UIChestRoomCell* cell : room.Cells())
       EXPECT_FALSE(boxAt(at + offer).overlaps(boxOf(cell->node())))
-          << offer << " " << boxAt(at + offer) << " over " << cell->node().name() << " " << boxOf(cell->node());
+          << offer << " " << boxAt(at + offer) << " over " << cell->node().name() << " "
+          << boxOf(cell->node());
   }
 }
 
@@ -87,8 +89,9 @@ TEST_F(LayoutTest, AButtonsIconStandsClearOfItsLabel) {
         if (!b.child(j)->getComponent<platform::UiText>()) continue;
         Box a = boxOf(*b.child(i)), t = boxOf(*b.child(j));
         a.x0 -= kGap, a.x1 += kGap;
-        EXPECT_FALSE(a.overlaps(t)) << b.name() << ": " << b.child(i)->name() << " " << boxOf(*b.child(i))
-                                    << " against " << b.child(j)->name() << " " << t;
+        EXPECT_FALSE(a.overlaps(t))
+            << b.name() << ": " << b.child(i)->name() << " " << boxOf(*b.child(i)) << " against "
+            << b.child(j)->name() << " " << t;
         ++pairs;
       }
     }
@@ -96,19 +99,23 @@ TEST_F(LayoutTest, AButtonsIconStandsClearOfItsLabel) {
   EXPECT_GT(pairs, 0) << "no button with an icon and a label: the scene changed under the test";
 }
 
-// The failed screen shows over the runner where it fell: its card lies behind the title, the
-// emoji and the hint, so no part of the body shows between or through them.
-TEST_F(LayoutTest, TheFailedScreensCardHoldsItsTitleEmojiAndHint) {
+// The failed screen shows over the runner where it fell (or where it stands, opened directly): its
+// opaque card lies behind the title, the emoji, the hint and the button, so no part of the body
+// shows between or through them.
+TEST_F(LayoutTest, TheFailedScreensCardHoldsItsTitleEmojiHintAndButton) {
   openOn("Screen_LevelFailed");
   const std::string at = "UI/Screens/LevelFailed/";
   const Box card = boxAt(at + "Card");
   platform::SceneNode& screen = node("UI/Screens/LevelFailed");
-  for (const char* part : {"Title", "Icon", "Hint"}) {
-    EXPECT_TRUE(card.contains(boxAt(at + part))) << part << " " << boxAt(at + part) << " outside " << card;
-    EXPECT_LT(node(at + "Card").siblingIndex(), node(at + part).siblingIndex()) << part << " is drawn first";
+  for (const char* part : {"Title", "Icon", "Hint", "TryAgain"}) {
+    EXPECT_TRUE(card.contains(boxAt(at + part)))
+        << part << " " << boxAt(at + part) << " outside " << card;
+    EXPECT_LT(node(at + "Card").siblingIndex(), node(at + part).siblingIndex())
+        << part << " is drawn first";
   }
   EXPECT_EQ(&screen, node(at + "Card").parent());
-  EXPECT_GT(node(at + "Card").getComponent<platform::UiImage>()->color.a, 0.9f) << "the body shows through";
+  EXPECT_EQ(node(at + "Card").getComponent<platform::UiImage>()->color.a, 1.0f)
+      << "the body shows through";
 }
 
 }  // namespace
