@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/ui/economy.h"
+#include "platform/ui/font.h"
 #include "tests/kit/ui/screens_fixture.h"
 
 namespace screens_test {
@@ -71,6 +75,69 @@ TEST_F(LayoutTest, TheChestRoomsOfferButtonsAndKeysStayClearOfTheChests) {
       EXPECT_FALSE(boxAt(at + offer).overlaps(boxOf(cell->node())))
           << offer << " " << boxAt(at + offer) << " over " << cell->node().name() << " "
           << boxOf(cell->node());
+  }
+}
+
+// The glyphs a text draws, as one box on the screen (empty: nothing drawn).
+std::optional<Box> inkOf(const platform::UiText& text) {
+  const platform::Font* font = platform::Font::get(text.font);
+  if (!font || text.text.empty()) return std::nullopt;
+  const platform::UiRect& rect = *text.node().getComponent<platform::UiRect>();
+  platform::TextStyle style;
+  style.size = text.fontSize;
+  style.align = text.alignment;
+  style.wrap = text.wrap;
+  style.shrinkToFit = text.shrinkToFit;
+  style.minSize = text.minFontSize;
+  style.lineSpacing = text.lineSpacing;
+  const platform::TextLayout layout = font->layout(text.text, rect.size(), style);
+  if (layout.glyphs.empty()) return std::nullopt;
+  const platform::Mat4& m = text.node().localToWorld();
+  std::optional<Box> ink;
+  for (const platform::GlyphQuad& q : layout.glyphs)
+    for (platform::Vec2 corner : {q.min, q.max}) {
+      const platform::Vec4 p = m * platform::Vec4(rect.rectMin() + corner, 0, 1);
+      if (!ink) ink = Box{p.x, p.y, p.x, p.y};
+      ink->x0 = std::min(ink->x0, p.x), ink->y0 = std::min(ink->y0, p.y);
+      ink->x1 = std::max(ink->x1, p.x), ink->y1 = std::max(ink->y1, p.y);
+    }
+  return ink;
+}
+
+// With a long level number and a big coin total, no text of a screen runs off the screen, into
+// another text, or into the coin counter where the screen shows one (the level's title sits
+// beside the counter at the top).
+TEST_F(LayoutTest, TextsKeepClearOfEachOtherAndTheCoinCounterAndInsideTheScreen) {
+  for (const char* type :
+       {"Screen_Start", "Screen_LevelFailed", "Screen_LevelCompleted", "Screen_LevelCompleted_old",
+        "Screen_LevelCompleted_ChestRoom", "Screen_ChestRoom", "Screen_RewardLoading",
+        "Screen_RewardWon", "Screen_Debug_Rewarded"}) {
+    SCOPED_TRACE(type);
+    kit::UIManagerBase::forcedScreenType = type;
+    load({128, 0, 987654, 0, 0});
+    stepSeconds(1.5f);
+    std::vector<kit::Screen*> on = shown();
+    ASSERT_EQ(on.size(), 1u);
+    platform::SceneNode* coins = nullptr;
+    for (std::size_t i = 0; i < on[0]->node().childCount(); ++i)
+      if (on[0]->node().child(i)->name() == "Coins") coins = on[0]->node().child(i);
+    const Box screen = boxAt("UI/Screens");
+    std::vector<std::pair<const platform::UiText*, Box>> inks;
+    for (const platform::UiText* text : on[0]->node().getComponentsInChildren<platform::UiText>())
+      if (const std::optional<Box> ink = inkOf(*text)) inks.emplace_back(text, *ink);
+    EXPECT_GT(inks.size(), 1u);
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+      const auto& [text, ink] = inks[i];
+      EXPECT_TRUE(screen.contains(ink)) << text->text << " " << ink << " off the screen " << screen;
+      if (coins && text->node().parent() != coins) {
+        EXPECT_FALSE(ink.overlaps(boxOf(*coins)))
+            << text->text << " " << ink << " runs into the counter";
+      }
+      for (std::size_t j = i + 1; j < inks.size(); ++j) {
+        EXPECT_FALSE(ink.overlaps(inks[j].second)) << text->text << " " << ink << " runs into "
+                                                   << inks[j].first->text << " " << inks[j].second;
+      }
+    }
   }
 }
 
