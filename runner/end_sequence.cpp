@@ -63,7 +63,16 @@ void CharacterEndSequence::StartAbility() {
   if (body && body->IsGrounded) StartSliding();
 
   delayedCall(delayToCallLevelComplete, [this] { CallLevelComplete(); });
+  AimSlideView();
   SwitchCamera(vCamMain.get(), vCamSlide.get());
+}
+
+void CharacterEndSequence::AimSlideView() {
+  platform::VirtualCamera* view = vCamSlide.get();
+  if (!view || slideViewOffset == Vec3(0)) return;
+  view->followOffset = slideViewOffset;
+  view->offsetSpace = platform::OffsetSpace::TargetYaw;
+  view->lookAtOffset = slideViewLookAtOffset;
 }
 
 void CharacterEndSequence::StartSliding() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/core/save_manager.h"
+#include "kit/ui/screens.h"
 #include "kit/ui/ui_manager_base.h"
 #include "platform/core/log.h"
 #include "platform/fx/particles.h"
@@ -83,9 +84,7 @@ void Screen_LevelCompleted_old::Display() {
     if (platform::UiImage* shine = keyBGShine.get()) shine->node().setActive(false);
   }
   InitNeighboursKeysteps();
-  // The success has already moved the save on to the next level; a run opened on this screen
-  // before any level was won still reads LEVEL 1.
-  if (platform::UiText* t = TXT_level.get()) t->setText("LEVEL " + std::to_string(std::max(save.level - 1, 1)));
+  if (platform::UiText* t = TXT_level.get()) t->setText("LEVEL " + std::to_string(CompletedLevel()));
   if (platform::UiText* t = TXT_currency.get()) t->setText(std::to_string(save.currencyCount));
   if (!Animation()) NotifyIntroAnimationEnd();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kit/core/game_manager_base.h"
 #include "kit/core/save_manager.h"
 #include "kit/ui/pause_menu.h"
 #include "kit/ui/ui_manager_base.h"
@@ -21,6 +22,13 @@ void setText(const platform::Ref<platform::UiText>& text, std::string value) {
   if (platform::UiText* t = text.get()) t->setText(std::move(value));
 }
 }  // namespace
+
+int CompletedLevel() {
+  const GameManagerBase* game = GameManagerBase::Instance();
+  const bool won = game && game->Outcome() == LevelOutcome::Completed;
+  const int level = SaveManager::currentSave.level;
+  return std::max(won ? level - 1 : level, 1);
+}
 
 // ---- Screen_Start ---------------------------------------------------------------------------
 
@@ -95,8 +103,7 @@ void Screen_LevelCompleted::onDisable() {
 
 void Screen_LevelCompleted::Display() {
   Screen::Display();
-  // The success has already raised the level: the one just completed is one lower.
-  setText(txt_level, levelText(SaveManager::currentSave.level - 1));
+  setText(txt_level, levelText(CompletedLevel()));
   const UIManagerBase* ui = UIManagerBase::Instance();
   const int won = ui ? ui->LevelCurrencyWon() : 0;
   setText(txt_levelCurrency, std::to_string(won));
@@ -168,9 +175,7 @@ void Screen_LevelCompleted_Stars::Display() {
 
 void Screen_LevelCompleted_ChestRoom::Display() {
   Screen::Display();
-  // Reached from the key-step screen, which a run can open before any level is won: LEVEL 1
-  // then, not 0.
-  setText(TXT_level, levelText(std::max(SaveManager::currentSave.level - 1, 1)));
+  setText(TXT_level, levelText(CompletedLevel()));
   setText(TXT_currency, std::to_string(SaveManager::currentSave.currencyCount));
 }
 

@@ -102,6 +102,11 @@ class Screen_LevelCompleted : public Screen {
   void Continue();
 };
 
+// The level a completed screen celebrates: after a win, the one below the record's level (the
+// success has already raised it); on a screen shown without a win (a test screen), the level the
+// player is on. Never below 1.
+int CompletedLevel();
+
 // The English ordinal of a rank: 1st, 2nd, 3rd, 4th, 11th, 12th, 13th, 21st, 101st, 111th.
 std::string RankText(int rank);
 

@@ -239,7 +239,7 @@ Image draw(const std::string& name) {
   }
   Painter g(name == "Confetti" || name == "Spark" || name == "SoftCircle" || name == "Circle" ? 64 : 256);
   if (name == "Circle") g.fill([](Vec2 p) { return circle(p, Vec2(0), 0.94f); }, kWhite);
-  else if (name == "SoftCircle") g.soft([](Vec2 p) { const float t = 1 - glm::length(p); return t * t * (3 - 2 * t); }, kWhite);
+  else if (name == "SoftCircle") g.soft([](Vec2 p) { const float t = std::max(0.0f, 1 - glm::length(p)); return t * t * (3 - 2 * t); }, kWhite);
   else if (name == "Ring") g.fill([](Vec2 p) { return std::abs(glm::length(p) - 0.8f) - 0.12f; }, kWhite);
   else if (name == "RoundedSquare") g.fill([](Vec2 p) { return box(p, Vec2(0), Vec2(0.94f), 0.3f); }, kWhite);
   else if (name == "Confetti") g.fill([](Vec2 p) { return box(p, Vec2(0), Vec2(0.9f, 0.55f), 0.08f); }, kWhite);

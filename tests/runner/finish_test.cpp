@@ -14,6 +14,7 @@
 #include "kit/finish/finish_line.h"
 #include "platform/core/time.h"
 #include "platform/fx/camera.h"
+#include "runner/track_ground.h"
 #include "tests/runner/level_run.h"
 
 namespace {
@@ -109,6 +110,37 @@ TEST_F(AtTheFinish, TheRunnerSlidesStraightOnAtItsSpeedAndTheLevelIsCompleteThre
   EXPECT_TRUE(slideView && endView);
   EXPECT_FALSE(sequence->IsAbilityStarted());
   EXPECT_EQ(gm->score, 100);
+}
+
+// The land closes the valley past the track's end. Through the whole slide the view's upper
+// part looks out over open land (to the sky over the track), not into that hill: a ray along
+// the top of the picture stays above the drawn land for a long way.
+TEST_F(AtTheFinish, TheSlideIsWatchedAgainstOpenSkyNotTheHillPastTheEnd) {
+  placeBeforeFinish(4);
+  ASSERT_TRUE(runToCrossing());
+  runner::TerrainGrid land;
+  for (auto* ground : run->engine().findAll<runner::TrackGround>())
+    if (ground->terrain) land = ground->Terrain();
+  ASSERT_FALSE(land.empty());
+  constexpr float kOpen = 150;  // [Units: wu]
+  int looked = 0;
+  while (sequence->IsAbilityStarted()) {
+    run->frame();
+    platform::CameraBrain* brain = run->engine().findFirst<platform::CameraBrain>();
+    if (!liveIs("Slide") || brain->isBlending()) continue;
+    const platform::CameraPose& pose = brain->pose();
+    const float up = glm::radians(pose.fieldOfView * 0.4f);
+    const Vec3 ray = pose.rotation * Vec3(0, std::sin(up), std::cos(up));
+    float meets = 0;
+    for (float d = 1; d <= kOpen && meets == 0; d += 0.5f) {
+      const Vec3 p = pose.position + ray * d;
+      if (p.y < land.heightAt(p.x, p.z)) meets = d;
+    }
+    EXPECT_EQ(meets, 0) << "at " << platform::Time::time() << " s the view's top meets the land "
+                        << meets << " wu away";
+    ++looked;
+  }
+  EXPECT_GT(looked, 60) << "the slide view was live for less than a second of the slide";
 }
 
 TEST_F(AtTheFinish, ACrossingInTheAirFallsFirstAndSlidesFromTheGround) {

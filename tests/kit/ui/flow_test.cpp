@@ -151,6 +151,38 @@ TEST_F(ScreensTest, TheStartAndCompletedScreensShowTheRecordsNumbers) {
   EXPECT_EQ(textAt("UI/Screens/HUD/EndScore/Value"), "40");
 }
 
+// A completed screen opened without a win (a test screen) reads the level the player is on, not
+// the one below it: a fresh record shows LEVEL 1, never LEVEL 0. After a win it is the level won.
+TEST_F(ScreensTest, ACompletedScreenShownWithoutAWinReadsThePlayersLevel) {
+  struct Case {
+    const char* type;
+    const char* text;
+    int level;
+    const char* shows;
+  } cases[] = {
+      {"Screen_LevelCompleted", "UI/Screens/LevelCompleted/Level", 1, "LEVEL 1"},
+      {"Screen_LevelCompleted", "UI/Screens/LevelCompleted/Level", 6, "LEVEL 6"},
+      {"Screen_LevelCompleted_ChestRoom", "UI/Screens/LevelCompletedChestRoom/Level", 1, "LEVEL 1"},
+      {"Screen_LevelCompleted_ChestRoom", "UI/Screens/LevelCompletedChestRoom/Level", 6, "LEVEL 6"},
+      {"Screen_LevelCompleted_old", "UI/Screens/LevelCompletedKeys/Level", 1, "LEVEL 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " at level " << c.level);
+    kit::UIManagerBase::forcedScreenType = c.type;
+    load({c.level, 0, 0, 0, 0});
+    EXPECT_EQ(textAt(c.text), c.shows);
+  }
+  kit::UIManagerBase::forcedScreenType.clear();
+
+  load({1, 0, 0, 0, 0});
+  tap({270, 480});
+  kit::LevelManagerBase::Instance()->NotifyLevelComplete();
+  for (int frame = 0; frame < 60 * 6 && !screens().levelCompleted->IsShown(); ++frame) step();
+  ASSERT_TRUE(screens().levelCompleted->IsShown());
+  EXPECT_EQ(textAt("UI/Screens/LevelCompleted/Level"), "LEVEL 1");
+  EXPECT_EQ(kit::SaveManager::currentSave.level, 2);
+}
+
 // A death after the level was won leaves the completed level as it is.
 TEST_F(ScreensTest, ADeathAfterTheWinDoesNotFailTheLevel) {
   load({4, 0, 0, 0, 0});

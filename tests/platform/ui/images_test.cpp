@@ -1,6 +1,8 @@
 // Slip Away tests. The built-in pictures and picture lookup.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/ui/images.h"
 #include "tests/support/log_capture.h"
 
@@ -26,6 +28,18 @@ TEST(ImagesTest, EveryBuiltinIsASquarePictureWithSomethingOnIt) {
     EXPECT_EQ(img->width, img->height) << name;
     EXPECT_EQ(img->rgba.size(), static_cast<std::size_t>(img->width * img->height * 4)) << name;
     EXPECT_GT(count(*img, [](platform::Rgba c) { return c.a > 0.5f; }), img->width * img->height / 200) << name;
+  }
+}
+
+// The round shapes are drawn inside their square: a picture stretched over a rounded tile (a
+// glow behind a reward) must not show the square's corners.
+TEST(ImagesTest, RoundShapesAreClearInTheirCorners) {
+  for (const char* name : {"Circle", "SoftCircle", "Spark", "Ring", "Coin", "EmojiSurprised"}) {
+    const platform::Image& img = *Images::find(name);
+    const int far = img.width - 1, near = img.width / 10;
+    const std::pair<int, int> corners[] = {{0, 0}, {far, 0}, {0, far}, {far, far}, {near, near}};
+    for (auto [x, y] : corners)
+      EXPECT_LT(img.pixel(x, y).a, 0.01f) << name << " at " << x << "," << y;
   }
 }
 
