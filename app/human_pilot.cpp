@@ -103,6 +103,20 @@ void HumanPilot::judge(const Sight& sight) {
   }
 }
 
+void HumanPilot::remember(Sight& sight) {
+  const std::size_t onScreen = sight.officers.size();
+  for (std::size_t i = 0; i < onScreen; ++i) {
+    const Sight::Officer& officer = sight.officers[i];
+    auto kept = std::find_if(remembered_.begin(), remembered_.end(),
+                             [&](const Remembered& r) { return r.officer.who == officer.who; });
+    if (kept == remembered_.end()) remembered_.push_back({officer, sight.time});
+    else *kept = {officer, sight.time};
+  }
+  std::erase_if(remembered_, [&](const Remembered& r) { return r.seen < sight.time - memory; });
+  for (const Remembered& r : remembered_)
+    if (r.seen < sight.time) sight.officers.push_back(r.officer);
+}
+
 HumanPilot::Decision HumanPilot::decide(const Sight& sight) {
   const float along = sight.runner.along;
   const float edge = std::max(sight.halfWidth - 0.4f, 0.0f);
@@ -164,6 +178,7 @@ void HumanPilot::poll(platform::InputFrame& frame, float realTime) {
   if (started && !levelStarted_) {
     seen_.clear();
     judged_.clear();
+    remembered_.clear();
   }
   levelStarted_ = started;
   runner::CharacterLocomotion* run = steerableRun();
@@ -174,6 +189,7 @@ void HumanPilot::poll(platform::InputFrame& frame, float realTime) {
   }
   Sight now = look(*run);
   now.time = realTime;
+  remember(now);
   seen_.push_back(std::move(now));
   // The newest sight that is at least `reaction` old is the one it acts on.
   while (seen_.size() > 1 && seen_[1].time <= realTime - reaction) seen_.pop_front();

@@ -6,6 +6,8 @@
 //
 // What it models, and nothing more:
 //   - Lateness: it acts on what it saw `reaction` seconds ago.
+//   - A short memory: an officer that left the screen (the camera passes it) is minded where
+//     it was last seen for a few seconds.
 //   - An unsteady hand: where it steers to wanders by a little noise, drawn afresh now and then.
 //   - Misjudgement: it reads each officer's ring of sight a little larger or smaller than it
 //     is, now and then far too small, and now and then notices an officer late.
@@ -64,6 +66,7 @@ class HumanPilot : public platform::InputSource {
   float crowdReach = 40;        // [Units: wu] crowds starting this far ahead are worth running to
   float readable = 0.015f;      // [Range: 0-1] of the screen's height a thing must span to read
   float buttonLook = 0.8f;      // [Units: s] a button is looked at this long before it is tapped
+  float memory = 4;             // [Units: s] an officer gone from the screen is minded this long
 
   explicit HumanPilot(std::int64_t seed);
 
@@ -112,12 +115,19 @@ class HumanPilot : public platform::InputSource {
   };
   Decision decide(const Sight& sight);
   void judge(const Sight& sight);
+  // Adds to what is on the screen the officers seen lately that are not on it any more.
+  void remember(Sight& sight);
 
   PilotDice dice_;
   PilotFinger finger_;
   ScreenTaps taps_;
   std::deque<Sight> seen_;  // the sights of the last `reaction` seconds, oldest first
   std::unordered_map<const void*, Judgement> judged_;
+  struct Remembered {
+    Sight::Officer officer;
+    float seen = 0;  // the real time it was last on the screen
+  };
+  std::vector<Remembered> remembered_;  // in the order first seen
   Decision decision_;
   float aimError_ = 0;
   float nextAim_ = 0;
