@@ -125,20 +125,21 @@ HumanPilot::Decision HumanPilot::decide(const Sight& sight) {
   };
   auto minded = [&](const Sight::Officer& officer) { return judged_[officer.who].noticed <= sight.time; };
 
-  // 1. The nearest ring it minds, ahead or still around it.
+  // 1. The nearest ring it minds whose near edge is close ahead, or that is still around it.
   const Sight::Officer* danger = nullptr;
   for (const Sight::Officer& officer : sight.officers) {
     if (!minded(officer)) continue;
-    if (officer.at.along < along - ringOf(officer) || officer.at.along > along + dangerAhead) continue;
+    const float reach = ringOf(officer);
+    if (officer.at.along < along - reach || officer.at.along - reach > along + dangerAhead) continue;
     if (!danger || officer.at.along < danger->at.along) danger = &officer;
   }
   if (danger) {
-    const float ringStarts = danger->at.along - ringOf(*danger);
     const Sight::Crowd* shelter = nullptr;
     bool around = false;
     for (const Sight::Crowd& crowd : sight.crowds) {
       const bool in = along >= crowd.back - 0.5f && along <= crowd.front;
-      const bool ahead = crowd.back > along && crowd.back < along + crowdReach && crowd.back < ringStarts;
+      const bool ahead = crowd.back > along && crowd.back < along + crowdReach &&
+                         crowd.back < danger->at.along;
       if (!in && !ahead) continue;
       if (!shelter || (in && !around) || (in == around && crowd.back < shelter->back)) {
         shelter = &crowd;

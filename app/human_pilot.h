@@ -13,8 +13,8 @@
 //     is, now and then far too small, and now and then notices an officer late.
 // Its rules, on what it saw (the first that applies):
 //   1. An officer's ring ahead or around it: into the crowd around it, else into the nearest
-//      one it sees short of the ring, on the crowd's side away from the officer; with no crowd
-//      for it, to the side of the strip away from the ring.
+//      one it sees starting short of the officer, on the crowd's side away from the officer;
+//      with no crowd for it, to the side of the strip away from the ring.
 //   2. A treasure ahead that no ring it sees covers: go and take it.
 //   3. Otherwise ease back towards the middle.
 // Every chance is drawn from its own generator, seeded with the run's seed: the same seed gives
@@ -51,16 +51,16 @@ class PilotDice {
 class HumanPilot : public platform::InputSource {
  public:
   float reaction = 0.35f;       // [Units: s] from seeing to acting on it
-  float aimNoise = 0.35f;       // [Units: wu] deviation of where it steers to across the track
+  float aimNoise = 0.5f;        // [Units: wu] deviation of where it steers to across the track
   float aimEvery = 0.8f;        // [Units: s] a new aim error, on average this often
   float ringError = 0.15f;      // [Range: 0-1] deviation of its reading of a ring's radius
-  float misreadChance = 0.1f;   // [Range: 0-1] of the officers whose ring it reads half as large
-  float lateChance = 0.15f;     // [Range: 0-1] of the officers it notices late
-  float lateBy = 0.5f;          // [Units: s] how late then, at most
+  float misreadChance = 0.2f;   // [Range: 0-1] of the officers whose ring it reads half as large
+  float lateChance = 0.2f;      // [Range: 0-1] of the officers it notices late
+  float lateBy = 1.0f;          // [Units: s] how late then, at most
   float gain = 2.5f;            // [Units: 1/s] sideways speed asked per unit off the wanted line
   float maxSideSpeed = 3.0f;    // [Units: wu/s] sideways speed asked at most
   float fingerReach = 0.3f;     // [Units: s] its finger crosses the screen's width in no less
-  float dangerAhead = 35;       // [Units: wu] rings this far ahead along the track count
+  float dangerAhead = 25;       // [Units: wu] rings whose near edge is this close ahead count
   float sightMargin = 1.5f;     // [Units: wu] it tries to keep beyond a ring
   float treasureAhead = 25;     // [Units: wu] treasures this far ahead are worth a detour
   float crowdReach = 40;        // [Units: wu] crowds starting this far ahead are worth running to

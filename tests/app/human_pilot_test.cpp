@@ -154,8 +154,8 @@ TEST_F(HumanPilotPlay, ItMindsAnOfficerOnlyOnceItHasSeenItAndOnlyAfterItsLatenes
     EXPECT_EQ(minded, 0) << "frames it minded the officer " << h.where;
   }
 
-  // In view, ahead and a little to the right, its ring short of the runner for a while yet.
-  place(officer, around().at + around().forward * 18.0f + around().right * 1.5f, 3);
+  // In view, ahead in the runner's way, its ring short of the runner for a while yet.
+  place(officer, around().at + around().forward * 18.0f, 3);
   const float shown = platform::Time::realTime();
   ASSERT_TRUE(app::HumanPilot::reads(*camera, officer.Position(), 1.8f, pilot->readable));
   float minded = -1;
@@ -178,7 +178,7 @@ TEST_F(HumanPilotPlay, ItMindsAnOfficerOnlyOnceItHasSeenItAndOnlyAfterItsLatenes
   }
   EXPECT_GT(fastest, 0) << "the finger dragged";
   EXPECT_LE(fastest, 540 * testing_support::kFrame / pilot->fingerReach + 1e-3f) << "no faster than a finger";
-  EXPECT_GT(before, 1.0f) << "it had somewhere to go";
+  EXPECT_GT(before, 1.0f) << "it had somewhere to go: rule " << static_cast<int>(rule) << ", to " << wanted;
   EXPECT_LT(std::abs(lateral() - wanted), before - 0.5f) << "and went there";
 }
 
