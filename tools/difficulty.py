@@ -13,6 +13,7 @@ chart of the curve into the output folder:
     tools/difficulty.py                      # levels 1-20, 40 seeds, into docs/difficulty
     tools/difficulty.py --levels 3-7,12 --seeds 20 --out /tmp/curve
     tools/difficulty.py --check              # exit 1 when the curve misses a target
+    tools/difficulty.py --results docs/difficulty/difficulty.json --out /tmp/again  # no playing
 
 Needs Python 3 and matplotlib for the chart: Debian's python3-matplotlib, for the system's
 /usr/bin/python3 (the line at the top).
@@ -200,9 +201,9 @@ def chart(rows, path, seeds):
         ax2.set_ylim(0, max(t[1] for t in times) * 1.3)
         handles, labels = ax.get_legend_handles_labels()
         h2, l2 = ax2.get_legend_handles_labels()
-        ax.legend(handles + h2, labels + l2, loc="upper right", fontsize=8)
+        ax.legend(handles + h2, labels + l2, loc="lower left", fontsize=8, framealpha=0.9)
     else:
-        ax.legend(loc="upper right", fontsize=8)
+        ax.legend(loc="lower left", fontsize=8, framealpha=0.9)
     fig.tight_layout()
     fig.savefig(path)
     plt.close(fig)
@@ -220,24 +221,35 @@ def main(argv=None):
     parser.add_argument("--out", default=str(ROOT / "docs" / "difficulty"),
                         help="folder for difficulty.md, .json and .png (default docs/difficulty)")
     parser.add_argument("--check", action="store_true", help="exit 1 when the curve misses a target")
+    parser.add_argument("--results", help="tabulate and draw the runs of an earlier difficulty.json instead of "
+                                          "playing (its levels and seeds)")
     args = parser.parse_args(argv)
 
-    program = Path(args.program)
-    if not (program.is_file() and os.access(program, os.X_OK)):
-        parser.error(f"--program: {program} is not a program (build it first)")
     out = Path(args.out)
-    out.mkdir(parents=True, exist_ok=True)
-
-    jobs = [(level, seed) for level in args.levels for seed in range(1, args.seeds + 1)]
-    results = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(play, str(program), level, seed) for level, seed in jobs]
-        for i, future in enumerate(concurrent.futures.as_completed(futures), 1):
-            results.append(future.result())
-            if sys.stderr.isatty():
-                print(f"\r{i}/{len(jobs)} runs", end="", file=sys.stderr, flush=True)
-    if sys.stderr.isatty():
-        print(file=sys.stderr)
+    if args.results:
+        try:
+            earlier = json.loads(Path(args.results).read_text())
+            results = earlier["runs"]
+            args.seeds = earlier["seeds"]
+            args.levels = sorted({r["level"] for r in results})
+        except (OSError, ValueError, KeyError, TypeError) as e:
+            parser.error(f"--results: {args.results}: not the runs of difficulty.py ({e})")
+        out.mkdir(parents=True, exist_ok=True)
+    else:
+        program = Path(args.program)
+        if not (program.is_file() and os.access(program, os.X_OK)):
+            parser.error(f"--program: {program} is not a program (build it first)")
+        out.mkdir(parents=True, exist_ok=True)
+        jobs = [(level, seed) for level in args.levels for seed in range(1, args.seeds + 1)]
+        results = []
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            futures = [pool.submit(play, str(program), level, seed) for level, seed in jobs]
+            for i, future in enumerate(concurrent.futures.as_completed(futures), 1):
+                results.append(future.result())
+                if sys.stderr.isatty():
+                    print(f"\r{i}/{len(jobs)} runs", end="", file=sys.stderr, flush=True)
+        if sys.stderr.isatty():
+            print(file=sys.stderr)
     results.sort(key=lambda r: (r["level"], r["seed"]))
 
     rows = [level_row(level, [r for r in results if r["level"] == level]) for level in args.levels]
