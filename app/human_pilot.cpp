@@ -78,7 +78,8 @@ HumanPilot::Sight HumanPilot::look(const runner::CharacterLocomotion& run) const
     if (!seen) continue;
     const platform::Bounds box = crowd->ComputeBounds();
     const TrackPlace centre = placeOnTrack(*spline, box.center);
-    sight.crowds.push_back({centre.along - box.extents.z, centre.along + box.extents.z, centre.lateral});
+    sight.crowds.push_back(
+        {centre.along - box.extents.z, centre.along + box.extents.z, centre.lateral, box.extents.x});
   }
   for (const game::Treasure* treasure : engine.findAll<game::Treasure>()) {
     if (treasure->HasTriggered() || treasure->IsEjected()) continue;
@@ -146,9 +147,11 @@ HumanPilot::Decision HumanPilot::decide(const Sight& sight) {
         around = in;
       }
     }
-    // In the crowd, its side away from the officer: touching one is a hit too.
+    // In the crowd, on its side away from the officer (touching one is a hit too), but well
+    // inside what it sees of it.
     if (shelter) {
-      const float away = danger->at.lateral > shelter->lateral ? -1.0f : 1.0f;
+      const float side = std::min(1.0f, 0.4f * shelter->halfWidth);
+      const float away = danger->at.lateral > shelter->lateral ? -side : side;
       return {Rule::Hide, std::clamp(shelter->lateral + away, -edge, edge), danger->who};
     }
     return {Rule::Dodge, danger->at.lateral > 0 ? -edge : edge, danger->who};

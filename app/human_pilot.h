@@ -13,7 +13,7 @@
 //     is, now and then far too small, and now and then notices an officer late.
 // Its rules, on what it saw (the first that applies):
 //   1. An officer's ring ahead or around it: into the crowd around it, else into the nearest
-//      one it sees starting short of the officer, on the crowd's side away from the officer;
+//      one it sees starting short of the officer, inside it on its side away from the officer;
 //      with no crowd for it, to the side of the strip away from the ring.
 //   2. A treasure ahead that no ring it sees covers: go and take it.
 //   3. Otherwise ease back towards the middle.
@@ -83,6 +83,7 @@ class HumanPilot : public platform::InputSource {
     struct Crowd {
       float back = 0, front = 0;  // along the track
       float lateral = 0;          // its middle across the track
+      float halfWidth = 0;        // [Units: wu] half its width across the track
     };
     std::vector<Officer> officers;
     std::vector<Crowd> crowds;
