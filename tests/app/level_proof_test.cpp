@@ -1,9 +1,12 @@
 // Slip Away tests. Every level of the build list, played by the program as CI runs it: it loads
 // without a warning, the autopilot wins it, and from level 3 on a runner that never steers loses
-// it. One test case a level, so that ctest runs them side by side.
+// it. The human pilot plays it over a few seeds too, for a report line of how often it wins
+// (the curve itself is measured by tools/difficulty.py over many more). One test case a level,
+// so that ctest runs them side by side.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +68,31 @@ TEST_P(Level, FromLevelThreeOnARunnerThatNeverSteersLosesIt) {
   EXPECT_EQ(testing_support::summaryValue(first, "scene"), "SCN_Level_" + std::to_string(level)) << first;
   EXPECT_EQ(testing_support::summaryValue(first, "outcome"), "failed") << first;
   EXPECT_GT(std::stoi(testing_support::summaryValue(first, "hits")), 0) << first;
+}
+
+// A few seeds only, to keep the proof's time modest.
+constexpr int kHumanSeeds = 3;
+
+TEST_P(Level, TheHumanPilotsWinsAreReported) {
+  const int level = GetParam();
+  int won = 0;
+  for (int seed = 1; seed <= kHumanSeeds; ++seed) {
+    SavedFolder data;
+    const testing_support::ProgramRun r =
+        run("--headless --pilot human --level " + std::to_string(level) + " --seed " + std::to_string(seed) +
+                " --seconds " + kSeconds + " --data-dir " + data.folder.path().string(),
+            data.folder.path() / "log.txt");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(testing_support::summaryValue(first, "scene"), "SCN_Level_" + std::to_string(level)) << first;
+    const std::string outcome = testing_support::summaryValue(first, "outcome");
+    EXPECT_TRUE(outcome == "completed" || outcome == "failed") << "the run ends, won or lost, in time: " << first;
+    EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
+    won += outcome == "completed";
+  }
+  const std::string line = "human pilot won " + std::to_string(won) + " of " + std::to_string(kHumanSeeds);
+  RecordProperty("human_pilot", line);
+  std::cout << "level " << level << ": " << line << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildList, Level, ::testing::ValuesIn(levelsOfBuildList(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json")),

@@ -105,6 +105,10 @@ TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
       {{"--max-fps", "nan"}, 2, "--max-fps"},
       {{"--autopilot-lapses", "0.5"}, 2, "--autopilot-lapses"},
       {{"--autopilot", "--autopilot-lapses", "1.5"}, 2, "--autopilot-lapses"},
+      {{"--pilot", "robot"}, 2, "the pilots are auto and human"},
+      {{"--pilot"}, 2, "--pilot"},
+      {{"--autopilot", "--pilot", "human"}, 2, "choose one"},
+      {{"--pilot", "human", "--autopilot-lapses", "0.5"}, 2, "--autopilot-lapses"},
       {{"--help"}, 0, "--data-dir"},
   };
   for (const Case& c : cases) {

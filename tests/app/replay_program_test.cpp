@@ -93,6 +93,7 @@ TEST_F(Replays, DamagedForeignAndConflictingReplaysExitTwoBeforeAnythingPlays) {
       {"--replay " + write("png.replay", "\x89PNG\r\n\x1a\n"), "not a Slip Away replay"},
       {"--replay " + at("missing.replay").string(), "missing.replay"},
       {"--replay " + at("good.replay").string() + " --autopilot", "cannot be used with"},
+      {"--replay " + at("good.replay").string() + " --pilot human", "cannot be used with"},
       {"--replay " + at("good.replay").string() + " --level 3", "cannot be used with"},
       {"--record " + at("nowhere/run.replay").string(), "does not exist"},
   };
