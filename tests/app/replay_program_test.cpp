@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/options.h"
+#include "platform/input/replay.h"
 #include "platform/io/files.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
@@ -81,6 +83,8 @@ TEST_F(Replays, DamagedForeignAndConflictingReplaysExitTwoBeforeAnythingPlays) {
     std::ofstream(at(name), std::ios::binary) << text;
     return at(name).string();
   };
+  platform::Replay beyondTheLastLevel;
+  beyondTheLastLevel.level = app::kMaxLevel + 1;  // a whole file, sealed right
   std::string flipped = good;
   flipped[flipped.find("\nf ") + 3] = '7';
   struct Case {
@@ -92,6 +96,7 @@ TEST_F(Replays, DamagedForeignAndConflictingReplaysExitTwoBeforeAnythingPlays) {
       {"--replay " + write("cut.replay", good.substr(0, good.size() / 2)), "cut short"},
       {"--replay " + write("png.replay", "\x89PNG\r\n\x1a\n"), "not a Slip Away replay"},
       {"--replay " + at("missing.replay").string(), "missing.replay"},
+      {"--replay " + write("far.replay", platform::writeReplay(beyondTheLastLevel)), "levels go from 1 to 1000000"},
       {"--replay " + at("good.replay").string() + " --autopilot", "cannot be used with"},
       {"--replay " + at("good.replay").string() + " --level 3", "cannot be used with"},
       {"--record " + at("nowhere/run.replay").string(), "does not exist"},
