@@ -279,6 +279,43 @@ IoStatus appendLine(const std::filesystem::path& path, std::string_view line) {
   return {};
 }
 
+std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& root, std::string_view relative,
+                                                  std::string& error) {
+  namespace fs = std::filesystem;
+  const std::string outside = "it leads outside the content folder " + root.string();
+  if (relative.empty()) {
+    error = "an empty path names no file";
+    return std::nullopt;
+  }
+  if (relative.find('\0') != std::string_view::npos) {
+    error = "the path holds a NUL character";
+    return std::nullopt;
+  }
+  const fs::path asked{std::string(relative)};
+  if (asked.has_root_path()) {
+    error = "it is an absolute path; content is named relative to the content folder " + root.string();
+    return std::nullopt;
+  }
+  const fs::path normal = asked.lexically_normal();
+  if (normal.empty() || *normal.begin() == "..") {
+    error = outside;
+    return std::nullopt;
+  }
+  const fs::path file = root / normal;
+  // A link inside the folder may point anywhere: where the file really is must be inside too.
+  std::error_code ec, ec2;
+  const fs::path realRoot = fs::weakly_canonical(root, ec);
+  const fs::path realFile = fs::weakly_canonical(file, ec2);
+  if (!ec && !ec2) {
+    const fs::path inside = realFile.lexically_relative(realRoot);
+    if (inside.empty() || *inside.begin() == "..") {
+      error = outside + " (through a link)";
+      return std::nullopt;
+    }
+  }
+  return file;
+}
+
 bool pathExists(const std::filesystem::path& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;

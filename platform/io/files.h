@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,12 @@ IoStatus moveFile(const std::filesystem::path& from, const std::filesystem::path
 // so the new line stands on its own. A write that fails part way (the disk or the file-size
 // limit reached) is taken back: the file ends where it ended before, with no torn line.
 IoStatus appendLine(const std::filesystem::path& path, std::string_view line);
+
+// The file `relative` names inside `root` (the content's folder), or nothing with the reason in
+// `error`: an empty or absolute path, one that climbs out ("../x", "a/../../x"), one whose links
+// lead out of `root`, or one holding a NUL is refused without anything outside being opened.
+std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& root, std::string_view relative,
+                                                  std::string& error);
 
 // Whether anything (a file, a folder, a link) exists at `path`; false when that cannot be told.
 bool pathExists(const std::filesystem::path& path);

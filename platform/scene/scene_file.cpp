@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/io/files.h"
 #include "platform/scene/engine.h"
 
 namespace platform {
@@ -43,7 +44,8 @@ class Expansion {
       return std::nullopt;
     }
     std::string problem;
-    const Json* content = engine_.scenes().content(engine_.assetsRoot() / path, problem);
+    const auto file = resolveUnder(engine_.assetsRoot(), path, problem);
+    const Json* content = file ? engine_.scenes().content(*file, problem) : nullptr;
     if (!content) {
       error = "prefab '" + cutText(path) + "': " + problem;
       return std::nullopt;
@@ -125,7 +127,8 @@ class Builder {
       return nullptr;
     }
     std::string error;
-    const Json* content = engine_.scenes().content(engine_.assetsRoot() / path, error);
+    const auto prefabFile = resolveUnder(engine_.assetsRoot(), path, error);
+    const Json* content = prefabFile ? engine_.scenes().content(*prefabFile, error) : nullptr;
     if (!content) {
       ctx_.fail("prefab '" + cutText(path) + "': " + error);
       return nullptr;
@@ -133,7 +136,7 @@ class Builder {
     const std::string file = ctx_.file, entry = ctx_.entry;
     const std::shared_ptr<const LoadPlace> place = ctx_.place;
     SceneNode* base = ctx_.base;
-    ctx_.file = (engine_.assetsRoot() / path).string();
+    ctx_.file = prefabFile->string();
     ctx_.place = nullptr;
     ctx_.entry.clear();
     ctx_.base = nullptr;
