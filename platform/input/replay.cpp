@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "platform/core/numbers.h"
 
@@ -102,6 +103,8 @@ struct Reader {
           std::size_t k = 0;
           while (k < kKeyNames.size() && kKeyNames[k] != name) ++k;
           if (k == kKeyNames.size()) return fail("unknown key '" + std::string(name.substr(0, 16)) + "'");
+          if (f.input.keysDown.size() >= Replay::kMaxKeys)
+            return fail("more than " + std::to_string(Replay::kMaxKeys) + " keys in a frame");
           f.input.keysDown.push_back(static_cast<Key>(k));
           list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
         }
@@ -147,6 +150,51 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+ReplayFrames::ReplayFrames(std::initializer_list<ReplayFrame> frames) {
+  for (const ReplayFrame& f : frames) push_back(f);
+}
+
+ReplayFrame ReplayFrames::operator[](std::size_t i) const {
+  const Packed& p = frames_[i];
+  const std::uint32_t keysBegin = i ? frames_[i - 1].keysEnd : 0;
+  const std::uint32_t touchesBegin = i ? frames_[i - 1].touchesEnd : 0;
+  ReplayFrame f;
+  f.deltaTime = p.deltaTime;
+  f.input.pointerPosition = p.pointer;
+  f.input.pointerHeld = p.flags & 1;
+  f.input.pointerWentDown = p.flags & 2;
+  f.input.pointerWentUp = p.flags & 4;
+  f.appPaused = p.flags & 8;
+  f.appResumed = p.flags & 16;
+  for (std::uint32_t k = keysBegin; k < p.keysEnd; ++k) f.input.keysDown.push_back(static_cast<Key>(keys_[k]));
+  f.input.touches.assign(touches_.begin() + touchesBegin, touches_.begin() + p.touchesEnd);
+  return f;
+}
+
+void ReplayFrames::push_back(const ReplayFrame& f) {
+  for (Key k : f.input.keysDown) keys_.push_back(static_cast<std::uint8_t>(k));
+  touches_.insert(touches_.end(), f.input.touches.begin(), f.input.touches.end());
+  const InputFrame& in = f.input;
+  const auto flags = static_cast<std::uint8_t>(in.pointerHeld | in.pointerWentDown << 1 | in.pointerWentUp << 2 |
+                                               f.appPaused << 3 | f.appResumed << 4);
+  frames_.push_back({f.deltaTime, in.pointerPosition, static_cast<std::uint32_t>(keys_.size()),
+                     static_cast<std::uint32_t>(touches_.size()), flags});
+}
+
+void ReplayFrames::setLastInput(const InputFrame& input) {
+  if (frames_.empty()) return;
+  ReplayFrame last = (*this)[frames_.size() - 1];
+  keys_.resize(frames_.size() > 1 ? frames_[frames_.size() - 2].keysEnd : 0);
+  touches_.resize(frames_.size() > 1 ? frames_[frames_.size() - 2].touchesEnd : 0);
+  frames_.pop_back();
+  last.input = input;
+  push_back(last);
+}
+
+std::size_t ReplayFrames::bytesHeld() const {
+  return frames_.capacity() * sizeof(Packed) + keys_.capacity() + touches_.capacity() * sizeof(Touch);
+}
 
 std::string writeReplay(const Replay& r) {
   std::string out;
@@ -211,7 +259,9 @@ std::string writeReplay(const Replay& r) {
   return out + end;
 }
 
-std::variant<Replay, std::string> readReplay(std::string_view text, std::string_view name) {
+namespace {
+
+std::variant<Replay, std::string> readWhole(std::string_view text, std::string_view name) {
   Reader rd{name, 0, {}};
   Replay r;
   std::size_t at = 0;
@@ -283,7 +333,7 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
       if (!header("frames", w) || !number(w.next(), count) || !w.done() || count > Replay::kMaxFrames)
         rd.fail("expected: frames N (at most " + std::to_string(Replay::kMaxFrames) + ")");
       declared = count;
-      r.frames.reserve(std::min<std::size_t>(count, 1 << 20));
+      if (rd.error.empty()) r.frames.reserve(count);
       continue;
     }
     const std::string_view tag = w.next();
@@ -292,10 +342,9 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
         rd.fail("more frames than the " + std::to_string(*declared) + " declared");
         break;
       }
-      const Vec2 pointer = r.frames.empty() ? Vec2(0) : r.frames.back().input.pointerPosition;
-      r.frames.emplace_back();
-      r.frames.back().input.pointerPosition = pointer;
-      rd.frame(w, r.frames.back());
+      ReplayFrame f;
+      f.input.pointerPosition = r.frames.lastPointer();
+      if (rd.frame(w, f)) r.frames.push_back(f);
     } else if (tag == "end") {
       const std::string_view sum = w.next();
       char expected[17];
@@ -317,9 +366,19 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
   return r;
 }
 
+}  // namespace
+
+std::variant<Replay, std::string> readReplay(std::string_view text, std::string_view name) {
+  try {
+    return readWhole(text, name);
+  } catch (const std::bad_alloc&) {
+    return std::string(name) + ": there is not enough memory to hold it (" + std::to_string(text.size()) + " bytes)";
+  }
+}
+
 void RecordingInput::poll(InputFrame& frame, float realTime) {
   if (inner_) inner_->poll(frame, realTime);
-  if (!replay_.frames.empty()) replay_.frames.back().input = frame;
+  replay_.frames.setLastInput(frame);
 }
 
 void ReplayInput::poll(InputFrame& frame, float /*realTime*/) {

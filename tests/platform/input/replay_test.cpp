@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -202,6 +207,13 @@ TEST(Replays, DamagedCutOrForeignFilesAreRefusedNamingTheProblem) {
          return many;
        }())),
        "more than 10 touches"},
+      {resum(withLine(5, "frames " + std::to_string(Replay::kMaxFrames + 1))), "frames N (at most 216000)"},
+      {resum(withLine(6, "f 0.1 k " + [] {
+         std::string keys = "R";
+         for (std::size_t i = 0; i < Replay::kMaxKeys; ++i) keys += ",T";
+         return keys;
+       }())),
+       "more than 32 keys"},
   };
   for (const Case& c : cases) {
     auto read = platform::readReplay(c.text, "bad.replay");
@@ -211,6 +223,50 @@ TEST(Replays, DamagedCutOrForeignFilesAreRefusedNamingTheProblem) {
     EXPECT_NE(message.find(c.says), std::string::npos) << "expected \"" << c.says << "\" in: " << message;
   }
   EXPECT_TRUE(std::holds_alternative<Replay>(platform::readReplay(resum(good), "good"))) << "resum is faithful";
+}
+
+// The most a replay may hold (an hour of frames, each as short as a frame can be written, the
+// densest in frames a file can be) read in a child process whose address space may grow by
+// little more than the file: it is read whole, so the frames take a few times the file's size;
+// with less room than that the reader refuses it by name instead of ending the process.
+TEST(Replays, TheLongestReplayIsHeldInAFewTimesItsSizeAndNoRoomIsARefusal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+#endif
+  Replay longest;
+  for (std::size_t i = 0; i < Replay::kMaxFrames; ++i) longest.frames.push_back({0, {}, false, false});
+  const std::string text = platform::writeReplay(longest);
+  longest = Replay{};
+  struct Case {
+    std::size_t room;  // [Units: bytes] the address space the child may add
+    int exit;          // 0: read whole; 1: refused for want of memory
+  } cases[] = {{8 * text.size() + (2u << 20), 0}, {text.size() / 4, 1}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      long pages = 0;
+      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      if (pages <= 0) _exit(20);
+      const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+      const rlimit limit{now + c.room, now + c.room};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(21);
+      auto read = platform::readReplay(text, "long.replay");
+      if (auto* r = std::get_if<Replay>(&read)) _exit(r->frames.size() == Replay::kMaxFrames ? 0 : 22);
+      _exit(std::get<std::string>(read).find("long.replay: there is not enough memory") == 0 ? 1 : 23);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "room " << c.room << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << "room " << c.room << " for a file of " << text.size() << " bytes";
+  }
 }
 
 }  // namespace
