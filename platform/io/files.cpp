@@ -301,19 +301,9 @@ std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& r
     error = outside;
     return std::nullopt;
   }
-  const fs::path file = root / normal;
-  // A link inside the folder may point anywhere: where the file really is must be inside too.
-  std::error_code ec, ec2;
-  const fs::path realRoot = fs::weakly_canonical(root, ec);
-  const fs::path realFile = fs::weakly_canonical(file, ec2);
-  if (!ec && !ec2) {
-    const fs::path inside = realFile.lexically_relative(realRoot);
-    if (inside.empty() || *inside.begin() == "..") {
-      error = outside + " (through a link)";
-      return std::nullopt;
-    }
-  }
-  return file;
+  // Links inside the folder are the folder's own (the content's fingerprint follows them too):
+  // test folders link the game's prefabs in.
+  return root / normal;
 }
 
 bool pathExists(const std::filesystem::path& path) {

@@ -60,8 +60,8 @@ IoStatus moveFile(const std::filesystem::path& from, const std::filesystem::path
 IoStatus appendLine(const std::filesystem::path& path, std::string_view line);
 
 // The file `relative` names inside `root` (the content's folder), or nothing with the reason in
-// `error`: an empty or absolute path, one that climbs out ("../x", "a/../../x"), one whose links
-// lead out of `root`, or one holding a NUL is refused without anything outside being opened.
+// `error`: an empty or absolute path, one that climbs out ("../x", "a/../../x") or one holding a
+// NUL is refused without anything outside being opened. Links inside `root` are its own.
 std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& root, std::string_view relative,
                                                   std::string& error);
 

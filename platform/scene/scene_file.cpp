@@ -377,6 +377,25 @@ void clear(Engine& engine, Scene& scene) {
 
 }  // namespace
 
+namespace {
+
+// Each component's own check of what the built file gave it (Component::checkLoaded).
+void checkLoaded(const Scene& scene, LoadContext& ctx) {
+  std::vector<std::pair<const SceneNode*, std::string>> open;
+  for (std::size_t i = 0; i < scene.rootCount(); ++i) open.emplace_back(scene.root(i), scene.root(i)->name());
+  while (!open.empty()) {
+    auto [node, path] = open.back();
+    open.pop_back();
+    for (std::size_t c = 0; c < node->componentCount(); ++c)
+      if (auto problem = node->componentAt(c).checkLoaded())
+        ctx.report(ctx.file + ": node '" + cutText(path) + "': " + *problem);
+    for (std::size_t c = node->childCount(); c-- > 0;)
+      open.emplace_back(node->child(c), path + "/" + node->child(c)->name());
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> buildSceneFile(Engine& engine, Scene& scene,
                                           const std::filesystem::path& file) {
   std::string error;
@@ -412,6 +431,7 @@ std::optional<std::string> buildSceneFile(Engine& engine, Scene& scene,
   b.ctx().entry.clear();
   for (std::size_t i = 0; i < nodes.size(); ++i) b.node(nodes[i], nullptr, "nodes[" + std::to_string(i) + "]");
   b.resolveReferences();
+  if (b.ctx().ok()) checkLoaded(scene, b.ctx());
   if (b.ctx().ok()) return std::nullopt;
   clear(engine, scene);
   return summary(b.ctx());

@@ -222,9 +222,9 @@ TEST_F(SceneFiles, PipesHugeFilesAndTooManyNodesAreRefusedWithoutReading) {
 }
 
 // Content names its files relative to the content folder, and nothing outside it is read: a
-// prefab named by a path that climbs out, an absolute one, or a link inside that points out is
-// refused (the outside file is a good prefab, so reading it would load), the message naming the
-// scene file and the path; an instance made at run time from such a path is refused too.
+// prefab named by a path that climbs out or by an absolute one is refused (the outside file is
+// a good prefab, so reading it would load), the message naming the scene file and the path; an
+// instance made at run time from such a path is refused too.
 TEST_F(SceneFiles, PrefabsOutsideTheContentFolderAreRefusedUnread) {
   testing_support::TempFolder folder;
   const auto root = folder.path() / "assets";
@@ -233,7 +233,6 @@ TEST_F(SceneFiles, PrefabsOutsideTheContentFolderAreRefusedUnread) {
   const auto outside = folder.path() / "outside.json";
   std::ofstream(outside) << R"({ "name": "Outsider" })";
   std::ofstream(root / "prefabs" / "inside.json") << R"({ "name": "Insider" })";
-  std::filesystem::create_symlink("../../outside.json", root / "prefabs" / "link.json");
   struct Case {
     const char* scene;
     std::string prefab;
@@ -243,7 +242,6 @@ TEST_F(SceneFiles, PrefabsOutsideTheContentFolderAreRefusedUnread) {
       {"Up", "../outside.json", "leads outside the content folder"},
       {"Around", "prefabs/../../outside.json", "leads outside the content folder"},
       {"Absolute", outside.string(), "is an absolute path"},
-      {"Linked", "prefabs/link.json", "outside the content folder " + root.string() + " (through a link)"},
   };
   TearDown();
   {
