@@ -1,10 +1,11 @@
 // Slip Away. Recorded runs: the file format, and the sources that record and play back.
 //
-//   slipaway-replay 1
+//   slipaway-replay 2
 //   level 2                 ("level saved": the run played the saved level)
 //   seed 3
 //   screen 540 960 160      (width, height in pixels, dots per inch)
 //   save 0a0b0c...          (the save file's bytes in hex; "save none": there was no file)
+//   made content 1f.. program 9a..   (what recorded it; "made unknown": it was not known)
 //   frames 3600
 //   f 0.0166666675                                  a frame: its time step, then what it held:
 //   f 0.0166666675 k R,T                              keys that went down
@@ -13,8 +14,10 @@
 //   f 0.0166666675 t 0 270 480 3 0 0.0166666675 Moved a touch: id, x, y, dx, dy, dt, phase
 //   f 0.0166666675 w pause                            the app paused (or "resume")
 //   end 9f3c0e2b4a1d7765    (FNV-1a of every byte before this line)
+// Files of version 1 have no "made" line, and are read as made by what is not known.
 #include "platform/input/replay.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -26,7 +29,9 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kMagic = "slipaway-replay 1";
+constexpr std::string_view kMagic = "slipaway-replay 2";
+constexpr std::string_view kMagicBefore = "slipaway-replay 1";  // no "made" line
+constexpr std::size_t kMaxMadeBytes = 200;
 constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKeyNames = {
     "R", "T", "E", "Y", "G", "Space", "Escape", "Enter", "Left", "Right", "Up", "Down"};
 constexpr std::array<std::string_view, 5> kPhaseNames = {"Began", "Moved", "Stationary", "Ended",
@@ -213,6 +218,8 @@ std::string writeReplay(const Replay& r) {
     static constexpr char kHex[] = "0123456789abcdef";
     for (std::uint8_t b : *r.save) out += kHex[b >> 4], out += kHex[b & 15];
   }
+  out += "\nmade ";
+  out += r.made.empty() ? std::string("unknown") : r.made;
   out += "\nframes " + std::to_string(r.frames.size()) + "\n";
   Vec2 pointer{0};  // a frame without "p" keeps the pointer where the frame before left it
   // Compared bit for bit: -0 equals 0 as a number, yet it must read back as -0.
@@ -266,6 +273,7 @@ std::variant<Replay, std::string> readWhole(std::string_view text, std::string_v
   Replay r;
   std::size_t at = 0;
   std::optional<std::size_t> declared;
+  std::size_t framesLine = 7;  // 6 in files of version 1
   bool ended = false;
   auto header = [&](std::string_view key, Words& w) { return w.next() == key; };
   while (at < text.size() && rd.error.empty()) {
@@ -285,7 +293,8 @@ std::variant<Replay, std::string> readWhole(std::string_view text, std::string_v
     }
     Words w(line);
     if (rd.line == 1) {
-      if (line != kMagic) rd.fail("not a Slip Away replay (it must begin with \"slipaway-replay 1\")");
+      if (line == kMagicBefore) framesLine = 6;
+      else if (line != kMagic) rd.fail("not a Slip Away replay (it must begin with \"slipaway-replay 2\")");
       continue;
     }
     if (rd.line == 2) {
@@ -328,7 +337,16 @@ std::variant<Replay, std::string> readWhole(std::string_view text, std::string_v
       if (!w.done()) rd.fail("more after the save");
       continue;
     }
-    if (rd.line == 6) {
+    if (rd.line == 6 && framesLine == 7) {
+      if (!header("made", w)) { rd.fail("expected: made <what recorded it>, or made unknown"); break; }
+      const std::string_view made = line.substr(std::min<std::size_t>(line.size(), 5));
+      const bool printable = std::all_of(made.begin(), made.end(), [](char c) { return c >= ' ' && c <= '~'; });
+      if (made.empty() || made.size() > kMaxMadeBytes || !printable)
+        rd.fail("what made it is up to " + std::to_string(kMaxMadeBytes) + " printable characters");
+      r.made = made == "unknown" ? std::string() : std::string(made);
+      continue;
+    }
+    if (rd.line == framesLine) {
       std::size_t count = 0;
       if (!header("frames", w) || !number(w.next(), count) || !w.done() || count > Replay::kMaxFrames)
         rd.fail("expected: frames N (at most " + std::to_string(Replay::kMaxFrames) + ")");
@@ -358,7 +376,7 @@ std::variant<Replay, std::string> readWhole(std::string_view text, std::string_v
     }
   }
   if (!rd.error.empty()) return rd.error;
-  if (rd.line < 6) return std::string(name) + ": not a Slip Away replay (it is too short)";
+  if (rd.line < framesLine) return std::string(name) + ": not a Slip Away replay (it is too short)";
   if (!ended) return std::string(name) + ": the file is cut short (it has no end line)";
   if (r.frames.size() != *declared)
     return std::string(name) + ": it declares " + std::to_string(*declared) + " frames and holds " +

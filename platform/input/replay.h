@@ -79,6 +79,9 @@ struct Replay {
   Vec2 screen{540, 960};              // [Units: px]
   float dpi = 160;
   std::optional<std::vector<std::uint8_t>> save;  // the save file's bytes at the start; none: no file
+  // What recorded it: the fingerprints of the content and the program (one line of printable
+  // text); empty when not known. A run plays the same only on the same content and program.
+  std::string made;
   ReplayFrames frames;
 
   static constexpr std::size_t kMaxFrames = 216'000;  // an hour at 60 frames a second
