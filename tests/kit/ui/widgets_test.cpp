@@ -184,7 +184,21 @@ TEST_F(ScreensTest, TheCoinCloudFliesItsCoinsAndTheCounterReachesTheNewTotal) {
   const auto counting = std::find_if(counts.begin(), counts.end(), [](int n) { return n != 120; });
   ASSERT_NE(counting, counts.end());
   EXPECT_LE(*counting, 48) << "it counts from 120 - 74";
-  EXPECT_TRUE(std::is_sorted(counting, counts.end()));
+  // The count-up itself ends on the new total as the last coin lands: in the frame before the
+  // stop it is within one frame's counting of it (the stop only lands the last step).
+  ASSERT_GE(counts.size(), 2u);
+  const int beforeStop = counts[counts.size() - 2];
+  const auto countingFrom = static_cast<std::size_t>(counting - counts.begin());
+  const auto countingFrames = static_cast<int>(counts.size() - countingFrom);
+  const int perFrame = (74 + countingFrames - 1) / countingFrames;
+  EXPECT_GE(beforeStop, 120 - perFrame - 1) << "over " << countingFrames << " frames";
+  // And nothing counts on after the stop: the counter stays on the total.
+  for (int frame = 0; frame < 60 * 2; ++frame) {
+    step();
+    counts.push_back(std::stoi(textAt("UI/Screens/HUD/Currency/Text")));
+  }
+  EXPECT_TRUE(std::is_sorted(counts.begin() + static_cast<long>(countingFrom), counts.end()));
+  EXPECT_EQ(counts.back(), 120);
 
   // No coins: the stop goes out during the start.
   cloud.StartSequence(0);
