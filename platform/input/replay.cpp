@@ -13,7 +13,7 @@
 //                                                     (left out: where the frame before left it)
 //   f 0.0166666675 t 0 270 480 3 0 0.0166666675 Moved a touch: id, x, y, dx, dy, dt, phase
 //   f 0.0166666675 w pause                            the app paused (or "resume")
-//   end 9f3c0e2b4a1d7765    (FNV-1a of every byte before this line)
+//   end 9f3c0e2b4a1d7765    (FNV-1a of every byte before this line, from kSumSeed)
 // Files of version 1 have no "made" line, and are read as made by what is not known.
 #include "platform/input/replay.h"
 
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/core/hash.h"
 #include "platform/core/numbers.h"
 
 namespace platform {
@@ -34,17 +35,12 @@ constexpr std::string_view kMagicBefore = "slipaway-replay 1";  // no "made" lin
 constexpr std::size_t kMaxMadeBytes = 200;
 constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKeyNames = {
     "R", "T", "E", "Y", "G", "Space", "Escape", "Enter", "Left", "Right", "Up", "Down"};
+// The sums of replay files start from 1469598103934665603, the usual FNV-1a offset with its
+// last digit lost; kept, so that every file written so far keeps its sum.
+constexpr std::uint64_t kSumSeed = 1469598103934665603ull;
 constexpr std::array<std::string_view, 5> kPhaseNames = {"Began", "Moved", "Stationary", "Ended",
                                                          "Canceled"};
 
-std::uint64_t fnv1a(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 void put(std::string& out, float v) {
   char buffer[32];
@@ -262,7 +258,7 @@ std::string writeReplay(const Replay& r) {
     out += '\n';
   }
   char end[32];
-  std::snprintf(end, sizeof end, "end %016llx\n", static_cast<unsigned long long>(fnv1a(out)));
+  std::snprintf(end, sizeof end, "end %016llx\n", static_cast<unsigned long long>(fnv1a(out, kSumSeed)));
   return out + end;
 }
 
@@ -367,7 +363,7 @@ std::variant<Replay, std::string> readWhole(std::string_view text, std::string_v
       const std::string_view sum = w.next();
       char expected[17];
       std::snprintf(expected, sizeof expected, "%016llx",
-                    static_cast<unsigned long long>(fnv1a(text.substr(0, lineStart))));
+                    static_cast<unsigned long long>(fnv1a(text.substr(0, lineStart), kSumSeed)));
       if (sum != std::string_view(expected, 16) || !w.done())
         rd.fail("the file was changed or damaged (its check sum does not match)");
       ended = true;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/io/files.h"
 
@@ -18,10 +19,6 @@ namespace {
 constexpr char kMagic[8] = {'S', 'L', 'P', 'G', 'L', 'P', 'R', 'G'};
 constexpr std::uint32_t kVersion = 1;
 
-std::uint64_t fnv1a(std::span<const std::uint8_t> bytes, std::uint64_t h = 0xcbf29ce484222325ull) {
-  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
-  return h;
-}
 
 struct Writer {
   std::vector<std::uint8_t> out;
@@ -63,10 +60,10 @@ struct Reader {
 }  // namespace
 
 std::uint64_t programSourceHash(std::string_view name, std::string_view vertex, std::string_view fragment) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
+  std::uint64_t h = kFnv1aOffset;
   for (std::string_view part : {name, vertex, fragment}) {
-    h = fnv1a({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}, h);
-    h = fnv1a(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("\0"), 1), h);  // parts apart
+    h = fnv1a(part, h);
+    h = fnv1a(std::string_view("\0", 1), h);  // parts apart
   }
   return h;
 }
