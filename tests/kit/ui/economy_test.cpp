@@ -233,5 +233,44 @@ TEST_F(EconomyTest, ThePlaceholderVideoCountsDownThirtySecondsOfRealTimeAndEndsI
   EXPECT_EQ(label(), "50%") << "and the video's quarter";
 }
 
+// The reward-won screen: its get-it button comes up after the intro, and the button to leave it
+// 2 s of real time later; leaving goes on to the next level. Get-it plays the video, after
+// which the screen shows only the claim button, which goes on to the next level too.
+TEST_F(EconomyTest, TheRewardWonScreensButtonsLeadOnOrToTheVideoThenToTheClaim) {
+  for (bool takeTheVideo : {false, true}) {
+    SCOPED_TRACE(takeTheVideo ? "get it" : "lose it");
+    load({2, 1, 40, 0.0f, 0});
+    ui().ScreenRewardLoading_NotifyLoadindEnd();
+    auto& won = *screens().rewardWon;
+    ASSERT_TRUE(won.IsShown());
+    stepSeconds(1.5f);  // the intro, then the get-it button's pop-in
+    EXPECT_TRUE(up(won.BTN_getIt));
+    EXPECT_FALSE(up(won.BTN_loseIt)) << "not yet";
+    EXPECT_FALSE(up(won.BTN_claim));
+    platform::Time::setTimeScale(0);  // the wait is real time
+    stepSeconds(2.5f);
+    platform::Time::setTimeScale(1);
+    EXPECT_TRUE(up(won.BTN_loseIt));
+    if (!takeTheVideo) {
+      press(won.BTN_loseIt);
+      step();
+      EXPECT_EQ(reloads, 1) << "on to the next level";
+      continue;
+    }
+    press(won.BTN_getIt);
+    ASSERT_TRUE(screens().debugRewarded->IsShown());
+    EXPECT_EQ(reloads, 0);
+    press(screens().debugRewarded->BTN_finish);
+    ASSERT_TRUE(won.IsShown()) << "back after the video";
+    stepSeconds(1.5f);
+    EXPECT_TRUE(up(won.BTN_claim));
+    EXPECT_FALSE(up(won.BTN_getIt));
+    EXPECT_FALSE(up(won.BTN_loseIt));
+    press(won.BTN_claim);
+    step();
+    EXPECT_EQ(reloads, 1) << "claimed: on to the next level";
+  }
+}
+
 }  // namespace
 }  // namespace screens_test
