@@ -10,6 +10,7 @@
 #include "app/browser.h"
 #include "app/options.h"
 #include "app/session.h"
+#include "platform/io/files.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ std::filesystem::path programPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Screenshots, recordings, the program cache: a write over the file-size limit is a warning.
+  platform::keepRunningPastFileSizeLimit();
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::parseOptions(args, std::cout, std::cerr);
 #if defined(__EMSCRIPTEN__)

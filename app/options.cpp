@@ -189,6 +189,9 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
     auto read = platform::readReplay(text, clipped(o.replayFile));
     if (auto* problem = std::get_if<std::string>(&read)) return refuse("--replay", *problem);
     o.replay = std::make_shared<const platform::Replay>(std::move(std::get<platform::Replay>(read)));
+    if (o.replay->level && *o.replay->level > kMaxLevel)  // the bound --level has
+      return refuse("--replay", clipped(o.replayFile) + " plays level " + std::to_string(*o.replay->level) +
+                                    "; the levels go from 1 to " + std::to_string(kMaxLevel));
     if (!o.dataDir.empty() && platform::pathExists(std::filesystem::path(o.dataDir) / kit::SaveManager::SavePath().filename()))
       return refuse("--replay", "the replay starts from its own save and would write over the one in " +
                                     clipped(o.dataDir) + ": name an empty folder, or none");

@@ -44,8 +44,9 @@ struct Options {
   std::string scene;   // a scene of the build list to open instead of the game scene; empty: none
 };
 
-// The most a replay file may hold: 10 million frames of a few touches.
-constexpr std::size_t kMaxReplayBytes = 512u << 20;
+// The most a replay file may hold: its hour of frames (platform::Replay::kMaxFrames) with a
+// finger on the screen in every one (a recorded run takes about 5 KB a second).
+constexpr std::size_t kMaxReplayBytes = 64u << 20;
 
 struct ParseResult {
   std::optional<Options> options;  // empty: exit with `exitCode` (0 after --help, 2 on bad options)

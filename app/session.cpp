@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <chrono>
 #include <thread>
@@ -107,7 +109,7 @@ std::optional<std::string> contentStamp(const std::filesystem::path& assetsRoot)
 // and refused at the start, never met in the middle of a game. Checking them all takes a
 // quarter of a second, so a check that passed leaves a stamp in the data folder, and the next
 // start with the same content and the same program skips it.
-bool prepareContent(platform::Engine& engine, std::ostream& err) {
+bool prepareContent(platform::Engine& engine, std::ostream& err, std::string& made) {
   if (auto error = engine.scenes().loadBuildList(engine.assetsRoot() / "build.json")) {
     err << "slipaway: " << *error << "\n";
     return false;
@@ -118,6 +120,7 @@ bool prepareContent(platform::Engine& engine, std::ostream& err) {
   }
   const std::filesystem::path stampFile = platform::DataFolder::path() / kContentStampFile;
   const std::optional<std::string> stamp = contentStamp(engine.assetsRoot());
+  made = stamp ? stamp->substr(0, stamp->find('\n')) : std::string();
   if (stamp) {
     const platform::ReadResult kept = platform::readFile(stampFile, stamp->size());
     if (kept.ok() && std::string(kept.bytes.begin(), kept.bytes.end()) == *stamp) return true;
@@ -174,13 +177,33 @@ class Screenshots {
 // A folder of its own under the system's temporary folder, removed with everything in it.
 struct ScratchFolder {
   std::filesystem::path path;
+  static constexpr std::string_view kPrefix = "slipaway-replay-";
   ScratchFolder() {
     static int made = 0;
+    removeLeftovers();
     path = std::filesystem::temp_directory_path() /
-           ("slipaway-replay-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+           (std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++made));
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
     std::filesystem::create_directories(path, ec);
+  }
+  // The folders of replay runs that ended without tidying (killed, or crashed): their process
+  // is gone. A folder of a run still going is left alone.
+  static void removeLeftovers() {
+    std::error_code ec;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    std::vector<std::filesystem::path> gone;
+    for (std::filesystem::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.rfind(kPrefix, 0) != 0) continue;
+      const std::string digits = name.substr(kPrefix.size(), name.find('-', kPrefix.size()) - kPrefix.size());
+      long pid = 0;
+      const auto [end_, bad] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+      if (bad != std::errc() || end_ != digits.data() + digits.size() || pid <= 0) continue;
+      if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) gone.push_back(it->path());
+    }
+    for (const auto& folder : gone) std::filesystem::remove_all(folder, ec);
   }
   ~ScratchFolder() {
     std::error_code ec;
@@ -296,6 +319,7 @@ struct Session::State {
   std::optional<StartScreen> splash;
   std::shared_ptr<platform::ReplayInput> replayInput;
   std::size_t replayed = 0;
+  double replayedTime = 0;  // [Units: s] the replayed frames' time steps, added up
   struct Sound {
     bool on = false;
     ~Sound() {
@@ -427,7 +451,24 @@ bool Session::State::openWindow() {
 
 // The build list and its scenes checked; --scene must name one of them.
 bool Session::State::loadContent() {
-  if (!prepareContent(*engine, err)) return end(2);
+  std::string made;
+  if (!prepareContent(*engine, err, made)) return end(2);
+  recording.made = made;
+  // A run is a pure function of its content and program: on others a replay may go its own way.
+  if (replay && !replay->made.empty() && replay->made != made) {
+    auto part = [](const std::string& stamp, std::string_view word) {
+      const std::size_t at = stamp.find(std::string(word) + " ");
+      return at == std::string::npos ? std::string() : stamp.substr(at, stamp.find(' ', at + word.size() + 1) - at);
+    };
+    const bool content = part(replay->made, "content") != part(made, "content");
+    const bool program = part(replay->made, "program") != part(made, "program");
+    err << "slipaway: warning: " << clipped(options.replayFile) << " was recorded with "
+        << (content && program ? "other content and another program"
+            : content          ? "other content"
+                               : "another program")
+        << " than these; it may play out differently (recorded: " << replay->made
+        << "; here: " << (made.empty() ? std::string("unknown") : made) << ")\n";
+  }
   // A level's start takes the navigation mesh this program baked for it in an earlier run.
   if (const auto program = programStamp())
     platform::NavigationSystem::keepBakesIn(platform::DataFolder::path() / "cache" / "nav", *program);
@@ -497,8 +538,9 @@ bool Session::State::loadFirstScene() {
   }
   last = Clock::now();
   const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
-  headlessFrames = replay && !options.seconds ? static_cast<long>(replay->frames.size())
-                                              : static_cast<long>(seconds / kHeadlessFrame + 0.5);
+  // A replay runs on its own time steps: --seconds counts them, not frames of 1/60 s.
+  headlessFrames = replay ? static_cast<long>(replay->frames.size())
+                          : static_cast<long>(seconds / kHeadlessFrame + 0.5);
   return true;
 }
 
@@ -508,6 +550,7 @@ void Session::State::runFrame(float dt, bool paused, bool resumed) {
   if (replay) {
     const platform::ReplayFrame& f = replay->frames[replayed++];
     dt = f.deltaTime, paused = f.appPaused, resumed = f.appResumed;
+    replayedTime += f.deltaTime;
     platform::Input::setScreen(replay->screen, replay->dpi);
   }
   if (!options.recordFile.empty()) recording.frames.push_back({dt, {}, paused, resumed});
@@ -541,6 +584,11 @@ bool Session::State::windowFrame() {
 // One frame of a headless run: fixed time, drawn only for screenshots.
 bool Session::State::headlessFrame() {
   if (frames >= headlessFrames || replayOver() || stops->requested()) return false;
+  // The frame that would take the replay past --seconds is not played (as a run of 1/60 s
+  // frames stops at the one that reaches it, to half a frame).
+  if (replay && options.seconds && replayed < replay->frames.size() &&
+      replayedTime + 0.5 * replay->frames[replayed].deltaTime > *options.seconds)
+    return false;
   ++frames;
   if (window) window->pumpEvents();
   runFrame(kHeadlessFrame, false, false);

@@ -5,6 +5,7 @@
 // message that names the file; a replay that is accepted holds only what a replay may hold (the
 // bounds the game relies on), writes back to a text that reads to the same replay bit for bit and
 // writes again to the same text, and plays back frame by frame to its last frame.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -49,7 +50,7 @@ bool sameFrame(const ReplayFrame& a, const ReplayFrame& b) {
 
 bool sameReplay(const Replay& a, const Replay& b) {
   if (a.level != b.level || a.seed != b.seed || !same(a.screen, b.screen) || !same(a.dpi, b.dpi) ||
-      a.save != b.save || a.frames.size() != b.frames.size())
+      a.save != b.save || a.made != b.made || a.frames.size() != b.frames.size())
     return false;
   for (std::size_t i = 0; i < a.frames.size(); ++i)
     if (!sameFrame(a.frames[i], b.frames[i])) return false;
@@ -64,10 +65,12 @@ void checkBounds(const Replay& r) {
   check(finite(r.screen) && r.screen.x >= 1 && r.screen.y >= 1 && std::isfinite(r.dpi) && r.dpi > 0);
   check(!r.save || r.save->size() <= Replay::kMaxSaveBytes);
   check(r.frames.size() <= Replay::kMaxFrames);
+  check(r.made.size() <= 200 && std::all_of(r.made.begin(), r.made.end(), [](char c) { return c >= ' ' && c <= '~'; }));
   for (const ReplayFrame& f : r.frames) {
     check(std::isfinite(f.deltaTime) && f.deltaTime >= 0 && f.deltaTime <= 10);
     check(finite(f.input.pointerPosition));
     check(f.input.touches.size() <= Replay::kMaxTouches);
+    check(f.input.keysDown.size() <= Replay::kMaxKeys);
     for (platform::Key k : f.input.keysDown) check(k < platform::Key::Count);
     for (const platform::Touch& t : f.input.touches) {
       check(finite(t.position) && finite(t.deltaPosition));

@@ -8,6 +8,7 @@
 #include "kit/core/save_manager.h"
 #include "kit/effects/cues/sound_cues.h"
 #include "platform/analytics/analytics.h"
+#include "platform/core/numbers.h"
 #include "platform/input/input.h"
 #include "runner/ui_manager.h"
 
@@ -53,7 +54,7 @@ void GameManager::onUpdate() {
 }
 
 void GameManager::AddScore(int scoreBonus) {
-  score += scoreBonus;
+  score = platform::saturatingAdd(score, scoreBonus);
   if (uiManager) uiManager->UpdateScore(score);
 }
 
@@ -62,9 +63,11 @@ void GameManager::LevelManager_OnLevelComplete() {
 }
 
 void GameManager::DisplayEndLevelScore(float multiplier) {
+  // Held at the top of the save's range: a coin total that reaches it stays there.
   const float product = multiplier * static_cast<float>(score);
-  const int endScore = static_cast<int>(std::ceil(product));
-  kit::SaveManager::currentSave.currencyCount += endScore;
+  const int endScore = platform::ceilToIntSaturated(static_cast<double>(product));
+  auto& coins = kit::SaveManager::currentSave.currencyCount;
+  coins = platform::saturatingAdd<std::int32_t>(coins, endScore);
   delayedCall(0.5f, [this, endScore, multiplier] {
     if (uiManager) uiManager->GameManager_DisplayEndLevelScore(score, endScore, multiplier);
   });

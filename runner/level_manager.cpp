@@ -14,6 +14,11 @@ void LevelManager::onCreate() {
   instance_ = this;
 }
 
+std::optional<std::string> LevelManager::checkLoaded() const {
+  if (!levelSpline) return std::string("LevelManager: levelSpline names no spline (a level needs its track)");
+  return std::nullopt;
+}
+
 std::string LevelManager::MusicClip() const {
   if (!music.empty()) return music;
   platform::Scene* scene = node().scene();

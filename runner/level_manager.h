@@ -2,6 +2,7 @@
 // turns the main character's death into a level failure after a short delay.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "kit/core/level_manager_base.h"
@@ -26,6 +27,9 @@ class LevelManager : public kit::LevelManagerBase {
   // gravel, harbour cobbles).
   std::string MusicClip() const;
   float SplineWidth() const { return _splineWidth; }
+  // A level runs along its track: a file that names none is refused (it would complete at
+  // distance 0).
+  std::optional<std::string> checkLoaded() const override;
 
   template <class T>
   static void describe(platform::Fields<T>& f) {

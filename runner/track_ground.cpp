@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/core/hash.h"
 #include "platform/core/log.h"
 
 namespace runner {
@@ -475,10 +476,9 @@ LandCache& landCache() {
 }
 
 struct Hasher {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits
+  std::uint64_t h = 1469598103934665603ull;  // kept as the keys were made  // FNV-1a, 64 bits
   void bytes(const void* data, std::size_t n) {
-    auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    h = platform::fnv1aBytes(data, n, h);
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include "kit/core/save_manager.h"
 #include "kit/ui/ui_manager_base.h"
+#include "platform/core/numbers.h"
 #include "platform/core/time.h"
 #include "platform/fx/haptics.h"
 #include "platform/input/input.h"
@@ -101,7 +102,8 @@ void GameManagerBase::LevelSuccess() {
   isLevelStarted_ = false;
   outcome_ = LevelOutcome::Completed;
   broadcast([](GameBehaviour& b) { b.NotifyLevelEnd(); });
-  SaveManager::currentSave.level += 1;
+  // The last level there can be is played again and again rather than wrapping to a negative one.
+  SaveManager::currentSave.level = platform::saturatingAdd(SaveManager::currentSave.level, std::int32_t{1});
   SaveManager::SaveGame();
   GameEnd();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/core/random.h"
 #include "platform/core/time.h"
+#include "platform/math/math.h"
 #include "platform/scene/scene_node.h"
 
 namespace kit {
@@ -23,7 +24,8 @@ void Billboard::onCreate() {
 void Billboard::onLateUpdate() {
   const platform::SceneNode* camera = cameraTransform.get();
   if (!camera) return;
-  node().setRotation(camera->rotation());
+  // Faces along the view; the camera's roll (a tilted shake, a banked shot) does not tip it.
+  node().setRotation(platform::lookRotation(camera->forward()));
 }
 
 void PositionToMatVector::onUpdate() {

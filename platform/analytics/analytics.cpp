@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -16,7 +17,13 @@ namespace {
 void record(const nlohmann::json& event) {
   // Level texts come from the game, but a stray byte must not turn into an exception here.
   std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  IoStatus status = appendLine(DataFolder::file(Analytics::fileName), line);
+  const std::filesystem::path file = DataFolder::file(Analytics::fileName);
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(file, ec); !ec && size >= Analytics::kRotateBytes) {
+    if (IoStatus moved = moveFile(file, DataFolder::file(Analytics::olderFileName)); !moved.ok())
+      Log::warning("Analytics log not rotated: " + moved.error);
+  }
+  IoStatus status = appendLine(file, line);
   if (!status.ok()) Log::warning("Analytics event not recorded: " + status.error);
 }
 

@@ -1,8 +1,11 @@
 // Slip Away. The publisher analytics sink: one JSON line per event, appended to
 // "analytics.jsonl" in the data folder. The boot component reports game starts, the runner's
 // game manager reports each level's outcome. A failed write is a warning; the game goes on.
+// The file is kept to about a megabyte: once it holds kRotateBytes, it becomes
+// "analytics.1.jsonl" (in place of the one before) and a fresh file takes the next events.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -19,6 +22,11 @@ class Analytics {
 
   // The name of the event file inside the data folder.
   static constexpr std::string_view fileName = "analytics.jsonl";
+  // The older events, once the file has been rotated.
+  static constexpr std::string_view olderFileName = "analytics.1.jsonl";
+  // [Units: bytes] the size at which the file is rotated before the next event (about ten
+  // thousand attempts).
+  static constexpr std::uintmax_t kRotateBytes = 1u << 20;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/io/files.h"
 
 namespace platform {
 namespace {
@@ -278,7 +279,9 @@ AudioClip synthesise(const std::string& name) {
 std::filesystem::path fileOf(std::string_view name) {
   Engine* e = Engine::currentOrNull();
   const std::filesystem::path root = e ? e->assetsRoot() : std::filesystem::path(SLIPAWAY_ASSETS_DIR);
-  return root / "sounds" / (std::string(name) + ".wav");
+  // A name that leads out of the content folder names no file (nothing outside is read).
+  std::string refused;
+  return resolveUnder(root, "sounds/" + std::string(name) + ".wav", refused).value_or(std::filesystem::path());
 }
 
 // A WAV file as mono floats at the mixer's rate.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace platform {
@@ -29,6 +30,14 @@ std::string shortestText(float value) {
 #else
   return portable::shortestText(value);
 #endif
+}
+
+int ceilToIntSaturated(double value) noexcept {
+  if (std::isnan(value)) return 0;
+  const double up = std::ceil(value);
+  if (up >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (up <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(up);
 }
 
 namespace portable {

@@ -1,10 +1,11 @@
 // Slip Away. Recorded runs: the file format, and the sources that record and play back.
 //
-//   slipaway-replay 1
+//   slipaway-replay 2
 //   level 2                 ("level saved": the run played the saved level)
 //   seed 3
 //   screen 540 960 160      (width, height in pixels, dots per inch)
 //   save 0a0b0c...          (the save file's bytes in hex; "save none": there was no file)
+//   made content 1f.. program 9a..   (what recorded it; "made unknown": it was not known)
 //   frames 3600
 //   f 0.0166666675                                  a frame: its time step, then what it held:
 //   f 0.0166666675 k R,T                              keys that went down
@@ -12,33 +13,34 @@
 //                                                     (left out: where the frame before left it)
 //   f 0.0166666675 t 0 270 480 3 0 0.0166666675 Moved a touch: id, x, y, dx, dy, dt, phase
 //   f 0.0166666675 w pause                            the app paused (or "resume")
-//   end 9f3c0e2b4a1d7765    (FNV-1a of every byte before this line)
+//   end 9f3c0e2b4a1d7765    (FNV-1a of every byte before this line, from kSumSeed)
+// Files of version 1 have no "made" line, and are read as made by what is not known.
 #include "platform/input/replay.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
+#include "platform/core/hash.h"
 #include "platform/core/numbers.h"
 
 namespace platform {
 namespace {
 
-constexpr std::string_view kMagic = "slipaway-replay 1";
+constexpr std::string_view kMagic = "slipaway-replay 2";
+constexpr std::string_view kMagicBefore = "slipaway-replay 1";  // no "made" line
+constexpr std::size_t kMaxMadeBytes = 200;
 constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKeyNames = {
     "R", "T", "E", "Y", "G", "Space", "Escape", "Enter", "Left", "Right", "Up", "Down"};
+// The sums of replay files start from 1469598103934665603, the usual FNV-1a offset with its
+// last digit lost; kept, so that every file written so far keeps its sum.
+constexpr std::uint64_t kSumSeed = 1469598103934665603ull;
 constexpr std::array<std::string_view, 5> kPhaseNames = {"Began", "Moved", "Stationary", "Ended",
                                                          "Canceled"};
 
-std::uint64_t fnv1a(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 void put(std::string& out, float v) {
   char buffer[32];
@@ -102,6 +104,8 @@ struct Reader {
           std::size_t k = 0;
           while (k < kKeyNames.size() && kKeyNames[k] != name) ++k;
           if (k == kKeyNames.size()) return fail("unknown key '" + std::string(name.substr(0, 16)) + "'");
+          if (f.input.keysDown.size() >= Replay::kMaxKeys)
+            return fail("more than " + std::to_string(Replay::kMaxKeys) + " keys in a frame");
           f.input.keysDown.push_back(static_cast<Key>(k));
           list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
         }
@@ -148,6 +152,51 @@ int hexDigit(char c) {
 
 }  // namespace
 
+ReplayFrames::ReplayFrames(std::initializer_list<ReplayFrame> frames) {
+  for (const ReplayFrame& f : frames) push_back(f);
+}
+
+ReplayFrame ReplayFrames::operator[](std::size_t i) const {
+  const Packed& p = frames_[i];
+  const std::uint32_t keysBegin = i ? frames_[i - 1].keysEnd : 0;
+  const std::uint32_t touchesBegin = i ? frames_[i - 1].touchesEnd : 0;
+  ReplayFrame f;
+  f.deltaTime = p.deltaTime;
+  f.input.pointerPosition = p.pointer;
+  f.input.pointerHeld = p.flags & 1;
+  f.input.pointerWentDown = p.flags & 2;
+  f.input.pointerWentUp = p.flags & 4;
+  f.appPaused = p.flags & 8;
+  f.appResumed = p.flags & 16;
+  for (std::uint32_t k = keysBegin; k < p.keysEnd; ++k) f.input.keysDown.push_back(static_cast<Key>(keys_[k]));
+  f.input.touches.assign(touches_.begin() + touchesBegin, touches_.begin() + p.touchesEnd);
+  return f;
+}
+
+void ReplayFrames::push_back(const ReplayFrame& f) {
+  for (Key k : f.input.keysDown) keys_.push_back(static_cast<std::uint8_t>(k));
+  touches_.insert(touches_.end(), f.input.touches.begin(), f.input.touches.end());
+  const InputFrame& in = f.input;
+  const auto flags = static_cast<std::uint8_t>(in.pointerHeld | in.pointerWentDown << 1 | in.pointerWentUp << 2 |
+                                               f.appPaused << 3 | f.appResumed << 4);
+  frames_.push_back({f.deltaTime, in.pointerPosition, static_cast<std::uint32_t>(keys_.size()),
+                     static_cast<std::uint32_t>(touches_.size()), flags});
+}
+
+void ReplayFrames::setLastInput(const InputFrame& input) {
+  if (frames_.empty()) return;
+  ReplayFrame last = (*this)[frames_.size() - 1];
+  keys_.resize(frames_.size() > 1 ? frames_[frames_.size() - 2].keysEnd : 0);
+  touches_.resize(frames_.size() > 1 ? frames_[frames_.size() - 2].touchesEnd : 0);
+  frames_.pop_back();
+  last.input = input;
+  push_back(last);
+}
+
+std::size_t ReplayFrames::bytesHeld() const {
+  return frames_.capacity() * sizeof(Packed) + keys_.capacity() + touches_.capacity() * sizeof(Touch);
+}
+
 std::string writeReplay(const Replay& r) {
   std::string out;
   out.reserve(64 + r.frames.size() * 16);
@@ -165,6 +214,8 @@ std::string writeReplay(const Replay& r) {
     static constexpr char kHex[] = "0123456789abcdef";
     for (std::uint8_t b : *r.save) out += kHex[b >> 4], out += kHex[b & 15];
   }
+  out += "\nmade ";
+  out += r.made.empty() ? std::string("unknown") : r.made;
   out += "\nframes " + std::to_string(r.frames.size()) + "\n";
   Vec2 pointer{0};  // a frame without "p" keeps the pointer where the frame before left it
   // Compared bit for bit: -0 equals 0 as a number, yet it must read back as -0.
@@ -207,15 +258,18 @@ std::string writeReplay(const Replay& r) {
     out += '\n';
   }
   char end[32];
-  std::snprintf(end, sizeof end, "end %016llx\n", static_cast<unsigned long long>(fnv1a(out)));
+  std::snprintf(end, sizeof end, "end %016llx\n", static_cast<unsigned long long>(fnv1a(out, kSumSeed)));
   return out + end;
 }
 
-std::variant<Replay, std::string> readReplay(std::string_view text, std::string_view name) {
+namespace {
+
+std::variant<Replay, std::string> readWhole(std::string_view text, std::string_view name) {
   Reader rd{name, 0, {}};
   Replay r;
   std::size_t at = 0;
   std::optional<std::size_t> declared;
+  std::size_t framesLine = 7;  // 6 in files of version 1
   bool ended = false;
   auto header = [&](std::string_view key, Words& w) { return w.next() == key; };
   while (at < text.size() && rd.error.empty()) {
@@ -235,7 +289,8 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
     }
     Words w(line);
     if (rd.line == 1) {
-      if (line != kMagic) rd.fail("not a Slip Away replay (it must begin with \"slipaway-replay 1\")");
+      if (line == kMagicBefore) framesLine = 6;
+      else if (line != kMagic) rd.fail("not a Slip Away replay (it must begin with \"slipaway-replay 2\")");
       continue;
     }
     if (rd.line == 2) {
@@ -278,12 +333,21 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
       if (!w.done()) rd.fail("more after the save");
       continue;
     }
-    if (rd.line == 6) {
+    if (rd.line == 6 && framesLine == 7) {
+      if (!header("made", w)) { rd.fail("expected: made <what recorded it>, or made unknown"); break; }
+      const std::string_view made = line.substr(std::min<std::size_t>(line.size(), 5));
+      const bool printable = std::all_of(made.begin(), made.end(), [](char c) { return c >= ' ' && c <= '~'; });
+      if (made.empty() || made.size() > kMaxMadeBytes || !printable)
+        rd.fail("what made it is up to " + std::to_string(kMaxMadeBytes) + " printable characters");
+      r.made = made == "unknown" ? std::string() : std::string(made);
+      continue;
+    }
+    if (rd.line == framesLine) {
       std::size_t count = 0;
       if (!header("frames", w) || !number(w.next(), count) || !w.done() || count > Replay::kMaxFrames)
         rd.fail("expected: frames N (at most " + std::to_string(Replay::kMaxFrames) + ")");
       declared = count;
-      r.frames.reserve(std::min<std::size_t>(count, 1 << 20));
+      if (rd.error.empty()) r.frames.reserve(count);
       continue;
     }
     const std::string_view tag = w.next();
@@ -292,15 +356,14 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
         rd.fail("more frames than the " + std::to_string(*declared) + " declared");
         break;
       }
-      const Vec2 pointer = r.frames.empty() ? Vec2(0) : r.frames.back().input.pointerPosition;
-      r.frames.emplace_back();
-      r.frames.back().input.pointerPosition = pointer;
-      rd.frame(w, r.frames.back());
+      ReplayFrame f;
+      f.input.pointerPosition = r.frames.lastPointer();
+      if (rd.frame(w, f)) r.frames.push_back(f);
     } else if (tag == "end") {
       const std::string_view sum = w.next();
       char expected[17];
       std::snprintf(expected, sizeof expected, "%016llx",
-                    static_cast<unsigned long long>(fnv1a(text.substr(0, lineStart))));
+                    static_cast<unsigned long long>(fnv1a(text.substr(0, lineStart), kSumSeed)));
       if (sum != std::string_view(expected, 16) || !w.done())
         rd.fail("the file was changed or damaged (its check sum does not match)");
       ended = true;
@@ -309,7 +372,7 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
     }
   }
   if (!rd.error.empty()) return rd.error;
-  if (rd.line < 6) return std::string(name) + ": not a Slip Away replay (it is too short)";
+  if (rd.line < framesLine) return std::string(name) + ": not a Slip Away replay (it is too short)";
   if (!ended) return std::string(name) + ": the file is cut short (it has no end line)";
   if (r.frames.size() != *declared)
     return std::string(name) + ": it declares " + std::to_string(*declared) + " frames and holds " +
@@ -317,9 +380,19 @@ std::variant<Replay, std::string> readReplay(std::string_view text, std::string_
   return r;
 }
 
+}  // namespace
+
+std::variant<Replay, std::string> readReplay(std::string_view text, std::string_view name) {
+  try {
+    return readWhole(text, name);
+  } catch (const std::bad_alloc&) {
+    return std::string(name) + ": there is not enough memory to hold it (" + std::to_string(text.size()) + " bytes)";
+  }
+}
+
 void RecordingInput::poll(InputFrame& frame, float realTime) {
   if (inner_) inner_->poll(frame, realTime);
-  if (!replay_.frames.empty()) replay_.frames.back().input = frame;
+  replay_.frames.setLastInput(frame);
 }
 
 void ReplayInput::poll(InputFrame& frame, float /*realTime*/) {

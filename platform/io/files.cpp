@@ -16,6 +16,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 namespace platform {
@@ -88,6 +89,17 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 #endif
+
+}  // namespace
+
+void keepRunningPastFileSizeLimit() {
+#if !defined(__EMSCRIPTEN__)
+  static std::once_flag once;
+  std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
+#endif
+}
+
+namespace {
 
 // Opens `path` without waiting (a named pipe with no writer would block a plain open) and
 // checks that it is a regular file. Returns the descriptor, or -1 with `error` set.
@@ -166,6 +178,7 @@ bool processRuns(long pid) {
 }  // namespace
 
 IoStatus writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  keepRunningPastFileSizeLimit();
   // Replacing a folder fails anyway; a named pipe or a device would be silently swapped for
   // a file, which is never what the caller meant.
   struct stat target;
@@ -241,9 +254,12 @@ IoStatus moveFile(const std::filesystem::path& from, const std::filesystem::path
 }
 
 IoStatus appendLine(const std::filesystem::path& path, std::string_view line) {
+  keepRunningPastFileSizeLimit();
   std::string error;
   int fd = openRegular(path, O_RDWR | O_CREAT | O_APPEND, "append to", error);
   if (fd < 0) return {error};
+  struct stat before;
+  const bool sized = ::fstat(fd, &before) == 0;
 
   std::string text;
   text.reserve(line.size() + 2);
@@ -254,12 +270,40 @@ IoStatus appendLine(const std::filesystem::path& path, std::string_view line) {
   // One write call for the whole line: O_APPEND puts it at the end as one piece.
   bool written = writeAll(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   int code = errno;
+  if (!written && sized) (void)!::ftruncate(fd, before.st_size);  // no torn line stays behind
   if (::close(fd) != 0 && written) {
     written = false;
     code = errno;
   }
   if (!written) return {failure("append to", path, "", code)};
   return {};
+}
+
+std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& root, std::string_view relative,
+                                                  std::string& error) {
+  namespace fs = std::filesystem;
+  const std::string outside = "it leads outside the content folder " + root.string();
+  if (relative.empty()) {
+    error = "an empty path names no file";
+    return std::nullopt;
+  }
+  if (relative.find('\0') != std::string_view::npos) {
+    error = "the path holds a NUL character";
+    return std::nullopt;
+  }
+  const fs::path asked{std::string(relative)};
+  if (asked.has_root_path()) {
+    error = "it is an absolute path; content is named relative to the content folder " + root.string();
+    return std::nullopt;
+  }
+  const fs::path normal = asked.lexically_normal();
+  if (normal.empty() || *normal.begin() == "..") {
+    error = outside;
+    return std::nullopt;
+  }
+  // Links inside the folder are the folder's own (the content's fingerprint follows them too):
+  // test folders link the game's prefabs in.
+  return root / normal;
 }
 
 bool pathExists(const std::filesystem::path& path) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ struct [[nodiscard]] ReadResult {
 
 constexpr std::size_t kNoReadLimit = std::numeric_limits<std::size_t>::max();
 
+// Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with "File too large",
+// as a full disk fails, instead of the kernel's SIGXFSZ ending the game mid-write. Process-wide
+// and idempotent: main() calls it first, and every writer here calls it before it writes, so
+// no host (a test, a benchmark) can miss it.
+void keepRunningPastFileSizeLimit();
+
 // Replaces the file at `path` with `bytes` so that a kill or a crash at any moment leaves
 // either the old file or the new one whole, never a mix. The folder must exist. Writers in
 // several processes may write the same path at once: each writes its own temporary file, so
@@ -48,8 +55,15 @@ IoStatus moveFile(const std::filesystem::path& from, const std::filesystem::path
 
 // Appends `line` and a newline to the regular file at `path`, creating it if needed. If the
 // file's last line was cut short (no final newline, say after a crash), a newline goes first
-// so the new line stands on its own.
+// so the new line stands on its own. A write that fails part way (the disk or the file-size
+// limit reached) is taken back: the file ends where it ended before, with no torn line.
 IoStatus appendLine(const std::filesystem::path& path, std::string_view line);
+
+// The file `relative` names inside `root` (the content's folder), or nothing with the reason in
+// `error`: an empty or absolute path, one that climbs out ("../x", "a/../../x") or one holding a
+// NUL is refused without anything outside being opened. Links inside `root` are its own.
+std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& root, std::string_view relative,
+                                                  std::string& error);
 
 // Whether anything (a file, a folder, a link) exists at `path`; false when that cannot be told.
 bool pathExists(const std::filesystem::path& path);

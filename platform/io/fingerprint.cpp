@@ -6,18 +6,13 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/hash.h"
 #include "platform/io/files.h"
 
 namespace platform {
 namespace fs = std::filesystem;
 
-std::uint64_t fingerprintBytes(std::string_view bytes, std::uint64_t hash) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
+std::uint64_t fingerprintBytes(std::string_view bytes, std::uint64_t hash) { return fnv1a(bytes, hash); }
 
 namespace {
 

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/core/hash.h"
+
 namespace platform {
 
 // FNV-1a over `bytes`, continuing from `hash` (start with kFingerprintSeed).
-constexpr std::uint64_t kFingerprintSeed = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFingerprintSeed = kFnv1aOffset;
 std::uint64_t fingerprintBytes(std::string_view bytes, std::uint64_t hash = kFingerprintSeed);
 
 // Every regular file under `root` in path order: its path relative to `root`, its size and its

@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/nav/kept_bakes.h"
@@ -60,10 +61,9 @@ class BuildContext : public rcContext {
 
 // FNV-1a, 64 bits.
 struct Hasher {
-  std::uint64_t h = 1469598103934665603ull;
+  std::uint64_t h = 1469598103934665603ull;  // kept as the keys were made
   void bytes(const void* data, std::size_t n) {
-    auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    h = fnv1aBytes(data, n, h);
   }
   template <class T>
   void value(const T& v) { bytes(&v, sizeof v); }

@@ -6,8 +6,11 @@
 #include "platform/render/program_cache.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
+#include "platform/core/hash.h"
+#include "platform/core/log.h"
 #include "platform/io/files.h"
 
 namespace platform {
@@ -16,10 +19,6 @@ namespace {
 constexpr char kMagic[8] = {'S', 'L', 'P', 'G', 'L', 'P', 'R', 'G'};
 constexpr std::uint32_t kVersion = 1;
 
-std::uint64_t fnv1a(std::span<const std::uint8_t> bytes, std::uint64_t h = 0xcbf29ce484222325ull) {
-  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
-  return h;
-}
 
 struct Writer {
   std::vector<std::uint8_t> out;
@@ -61,10 +60,10 @@ struct Reader {
 }  // namespace
 
 std::uint64_t programSourceHash(std::string_view name, std::string_view vertex, std::string_view fragment) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
+  std::uint64_t h = kFnv1aOffset;
   for (std::string_view part : {name, vertex, fragment}) {
-    h = fnv1a({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}, h);
-    h = fnv1a(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("\0"), 1), h);  // parts apart
+    h = fnv1a(part, h);
+    h = fnv1a(std::string_view("\0", 1), h);  // parts apart
   }
   return h;
 }
@@ -105,8 +104,78 @@ void ProgramCache::parse(std::span<const std::uint8_t> bytes) {
   if (r.failed || r.at != body.size()) return refuse("damaged (cut short)");
 }
 
+// The guard's file holds one of:
+//   "loading N"        binaries are being handed to the driver; N earlier starts in a row
+//                      stopped while doing so
+//   "carried N"        the cache was rebuilt after N such starts; the next handover says so
+//   "off\n<device>"    this device's binaries stopped two starts in a row: none are used
+std::filesystem::path ProgramCache::guardFile(const std::filesystem::path& file) {
+  std::filesystem::path guard = file;
+  guard += ".loading";
+  return guard;
+}
+
+void ProgramCache::beginHandover() {
+  if (file_.empty() || off_ || programs_.empty()) return;
+  handingOver_ = true;
+  const std::string text = "loading " + std::to_string(strikes_) + "\n";
+  if (IoStatus s = writeFileAtomic(guardFile(file_), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+      !s.ok())
+    Log::warning("shader program cache: " + s.error);
+}
+
+void ProgramCache::endHandover() {
+  if (!handingOver_) return;  // nothing went over: a "carried" count stays for the next start
+  handingOver_ = false;
+  std::error_code ec;
+  std::filesystem::remove(guardFile(file_), ec);
+  strikes_ = 0;
+}
+
 void ProgramCache::load(const std::filesystem::path& file) {
   (void)removeStaleTemporaryFiles(file);  // left by a writer that was killed mid-write
+  file_ = file;
+  strikes_ = 0;
+  off_ = false;
+  handingOver_ = false;
+  const std::filesystem::path guard = guardFile(file);
+  const ReadResult mark = readFile(guard, 4096);
+  if (mark.ok()) {
+    const std::string text(mark.bytes.begin(), mark.bytes.end());
+    auto count = [&](std::string_view word) {
+      int n = 0;
+      const char* first = text.data() + word.size();
+      const auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), n);
+      return ec == std::errc() && ptr != first && n >= 0 && n < 1000 ? n : 0;
+    };
+    std::error_code ec;
+    if (text.rfind("off\n", 0) == 0) {
+      if (text.substr(4) == device_) {
+        programs_.clear();
+        changed_ = false;
+        off_ = true;
+        ignored_ = "this driver stopped the game twice in a row while loading its binaries; programs are built from their sources";
+        return;
+      }
+      std::filesystem::remove(guard, ec);  // another driver now: its binaries get their chance
+    } else if (text.rfind("carried ", 0) == 0) {
+      strikes_ = count("carried ");
+    } else {
+      // "loading N", or a guard too damaged to say: the last start never finished handing this
+      // file to the driver (it crashed, hung or was killed there).
+      strikes_ = text.rfind("loading ", 0) == 0 ? count("loading ") + 1 : 1;
+      programs_.clear();
+      changed_ = false;
+      std::filesystem::remove(file, ec);
+      const std::string next = strikes_ >= 2 ? "off\n" + device_ : "carried " + std::to_string(strikes_) + "\n";
+      if (IoStatus s = writeFileAtomic(guard, {reinterpret_cast<const std::uint8_t*>(next.data()), next.size()}); !s.ok())
+        Log::warning("shader program cache: " + s.error);
+      off_ = strikes_ >= 2;
+      ignored_ = off_ ? "the rebuilt file stopped the game too while the driver loaded it; programs are built from their sources from now on"
+                      : "the last start stopped while the driver loaded it";
+      return;
+    }
+  }
   const ReadResult read = readFile(file, kMaxFileBytes);
   if (!read.ok()) {
     programs_.clear();

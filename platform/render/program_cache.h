@@ -33,7 +33,8 @@ class ProgramCache {
 
   // Reads `file`: its programs are kept if the file is whole and was written for this device.
   // A missing file is an empty cache; a damaged or foreign one is ignored (and replaced at the
-  // next save) with the reason in `ignored()`. Reads at most kMaxFileBytes. Tidies the
+  // next save) with the reason in `ignored()`, and so is a file whose last handover to the
+  // driver never ended (see beginHandover). Reads at most kMaxFileBytes. Tidies the
   // temporary files of writes that a killed writer left beside it.
   void load(const std::filesystem::path& file);
   // The same from bytes in memory.
@@ -52,6 +53,20 @@ class ProgramCache {
   // Forgets the program `name` (its binary did not load).
   void forget(std::string_view name);
 
+  // The guard around handing binaries to the driver, which checks them no better than its own
+  // check sum: a bad binary can crash or hang the driver at every start, before the game could
+  // say why. beginHandover() marks the file as being loaded (a small file beside it, see
+  // guardFile) before the first binary goes to the driver; endHandover() clears the mark once
+  // they all went. A load that finds the mark still there skips the file, removes it and lets
+  // the renderer rebuild it from the sources. If the rebuilt file stops a start again, the
+  // driver's own binaries are not to be trusted: off() holds for this device from then on and
+  // every program is built from its sources (until the device strings change).
+  void beginHandover();
+  void endHandover();
+  bool off() const { return off_; }
+  // The guard's file beside `file`.
+  static std::filesystem::path guardFile(const std::filesystem::path& file);
+
   const std::vector<ProgramBinary>& programs() const { return programs_; }
   const std::string& device() const { return device_; }
   bool changed() const { return changed_; }          // stored or forgot since the load
@@ -62,6 +77,10 @@ class ProgramCache {
   std::vector<ProgramBinary> programs_;
   bool changed_ = false;
   std::string ignored_;
+  std::filesystem::path file_;  // as loaded; empty for bytes parsed from memory
+  int strikes_ = 0;             // starts in a row that stopped while handing binaries over
+  bool off_ = false;
+  bool handingOver_ = false;    // between a beginHandover that marked the file and its end
 };
 
 // The hash a program is kept under: its name and both stages' sources as compiled.

@@ -478,7 +478,20 @@ struct Renderer::Gl {
         stats.ignored = cache->ignored();
       }
     }
-    ProgramCache* c = cache ? &*cache : nullptr;
+    ProgramCache* c = cache && !cache->off() ? &*cache : nullptr;
+    // Marked while the driver takes the binaries: a start that crashes or hangs in there leaves
+    // the mark, and the next one builds from the sources instead (see ProgramCache).
+    if (c) c->beginHandover();
+    auto e = compileAll(c, stats);
+    if (c) c->endHandover();
+    if (e) return e;
+    if (c && (c->changed() || !c->ignored().empty())) {
+      if (auto error = c->save(cacheFile)) Log::warning("shader program cache not kept: " + *error);
+    }
+    return makeBuffers();
+  }
+
+  std::optional<std::string> compileAll(ProgramCache* c, ProgramCacheStats& stats) {
     if (auto e = compile(lit, "lit", shaders::kLitVertex, shaders::kLitFragment, c, stats)) return e;
     if (auto e = compile(outline, "outline", shaders::kOutlineVertex, shaders::kOutlineFragment, c, stats)) return e;
     if (auto e = compile(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment, c, stats)) return e;
@@ -486,9 +499,10 @@ struct Renderer::Gl {
     if (auto e = compile(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment, c, stats)) return e;
     if (auto e = compile(ui, "ui", shaders::kUiVertex, shaders::kUiFragment, c, stats)) return e;
     if (auto e = compile(copy, "copy", shaders::kSkyVertex, shaders::kCopyFragment, c, stats)) return e;
-    if (c && (c->changed() || !c->ignored().empty())) {
-      if (auto e = c->save(cacheFile)) Log::warning("shader program cache not kept: " + *e);
-    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> makeBuffers() {
     glGenBuffers(1, &instanceVbo);
     const float corners[] = {-1, -1, -1, 1, 1, 1, -1, -1, 1, 1, 1, -1};
     glGenBuffers(1, &quadVbo);

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/core/delayed_call.h"
@@ -48,6 +50,11 @@ class Component {
   bool isCreated() const { return created_; }
   std::uint64_t id() const { return id_; }
   const LifeToken& lifeToken() const { return life_; }
+
+  // Asked once a scene file is built and its references resolved: what the file left wrong
+  // that only the whole can tell (a reference the component cannot do without), or nothing.
+  // The file is refused with the answer, naming the node.
+  virtual std::optional<std::string> checkLoaded() const { return std::nullopt; }
 
   template <class T> T* getComponent() const;
   template <class T> T* getComponentInParent() const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/io/files.h"
 #include "platform/scene/engine.h"
 
 namespace platform {
@@ -43,7 +44,8 @@ class Expansion {
       return std::nullopt;
     }
     std::string problem;
-    const Json* content = engine_.scenes().content(engine_.assetsRoot() / path, problem);
+    const auto file = resolveUnder(engine_.assetsRoot(), path, problem);
+    const Json* content = file ? engine_.scenes().content(*file, problem) : nullptr;
     if (!content) {
       error = "prefab '" + cutText(path) + "': " + problem;
       return std::nullopt;
@@ -125,7 +127,8 @@ class Builder {
       return nullptr;
     }
     std::string error;
-    const Json* content = engine_.scenes().content(engine_.assetsRoot() / path, error);
+    const auto prefabFile = resolveUnder(engine_.assetsRoot(), path, error);
+    const Json* content = prefabFile ? engine_.scenes().content(*prefabFile, error) : nullptr;
     if (!content) {
       ctx_.fail("prefab '" + cutText(path) + "': " + error);
       return nullptr;
@@ -133,7 +136,7 @@ class Builder {
     const std::string file = ctx_.file, entry = ctx_.entry;
     const std::shared_ptr<const LoadPlace> place = ctx_.place;
     SceneNode* base = ctx_.base;
-    ctx_.file = (engine_.assetsRoot() / path).string();
+    ctx_.file = prefabFile->string();
     ctx_.place = nullptr;
     ctx_.entry.clear();
     ctx_.base = nullptr;
@@ -374,6 +377,25 @@ void clear(Engine& engine, Scene& scene) {
 
 }  // namespace
 
+namespace {
+
+// Each component's own check of what the built file gave it (Component::checkLoaded).
+void checkLoaded(const Scene& scene, LoadContext& ctx) {
+  std::vector<std::pair<const SceneNode*, std::string>> open;
+  for (std::size_t i = 0; i < scene.rootCount(); ++i) open.emplace_back(scene.root(i), scene.root(i)->name());
+  while (!open.empty()) {
+    auto [node, path] = open.back();
+    open.pop_back();
+    for (std::size_t c = 0; c < node->componentCount(); ++c)
+      if (auto problem = node->componentAt(c).checkLoaded())
+        ctx.report(ctx.file + ": node '" + cutText(path) + "': " + *problem);
+    for (std::size_t c = node->childCount(); c-- > 0;)
+      open.emplace_back(node->child(c), path + "/" + node->child(c)->name());
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> buildSceneFile(Engine& engine, Scene& scene,
                                           const std::filesystem::path& file) {
   std::string error;
@@ -409,6 +431,7 @@ std::optional<std::string> buildSceneFile(Engine& engine, Scene& scene,
   b.ctx().entry.clear();
   for (std::size_t i = 0; i < nodes.size(); ++i) b.node(nodes[i], nullptr, "nodes[" + std::to_string(i) + "]");
   b.resolveReferences();
+  if (b.ctx().ok()) checkLoaded(scene, b.ctx());
   if (b.ctx().ok()) return std::nullopt;
   clear(engine, scene);
   return summary(b.ctx());

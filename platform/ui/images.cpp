@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/core/log.h"
+#include "platform/io/files.h"
 #include "platform/scene/engine.h"
 
 namespace platform {
@@ -328,7 +329,9 @@ bool isBuiltin(std::string_view name) {
 std::filesystem::path fileOf(std::string_view name) {
   Engine* e = Engine::currentOrNull();
   const std::filesystem::path root = e ? e->assetsRoot() : std::filesystem::path(SLIPAWAY_ASSETS_DIR);
-  return root / "textures" / (std::string(name) + ".png");
+  // A name that leads out of the content folder names no file (nothing outside is read).
+  std::string refused;
+  return resolveUnder(root, "textures/" + std::string(name) + ".png", refused).value_or(std::filesystem::path());
 }
 
 }  // namespace

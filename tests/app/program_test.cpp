@@ -386,10 +386,26 @@ TEST(Program, ContentTheGameCannotLoadExitsTwoNamingTheFileAndTheEntry) {
       children += std::string(k ? ", " : "") + R"({"prefab": "prefabs/b)" + std::to_string(i + 1) + R"(.json"})";
     bomb[i] = R"({"name": "B", "children": [)" + children + "]}";
   }
+  // A level manager that names no track: the level would complete at distance 0.
+  std::string trackless;
+  {
+    std::ifstream in(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "scenes/SCN_Level_4.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    trackless = text.str();
+    const std::string field = R"("levelSpline": "Track/Spline",)";
+    const std::size_t at = trackless.find(field);
+    ASSERT_NE(at, std::string::npos) << "SCN_Level_4.json names its track as levelSpline";
+    trackless.erase(at, field.size());
+  }
   struct Case {
     std::initializer_list<std::pair<const char*, const char*>> changes;
     std::string says;
   } cases[] = {
+      {{{"scenes/SCN_Level_4.json", trackless.c_str()}},
+       "scenes/SCN_Level_4.json: node 'Level': LevelManager: levelSpline names no spline"},
+      {{{"scenes/SCN_Level_2.json", R"({"nodes": [{"name": "Track"}, {"prefab": "../scenes/../../outside.json"}]})"}},
+       "scenes/SCN_Level_2.json: nodes[1]: prefab '../scenes/../../outside.json': it leads outside the content folder"},
       {{{"scenes/SCN_Level_1.json", R"({"nodes": [{"name": "Track"}, {"prefab": "prefabs/ping.json"}]})"},
         {"prefabs/ping.json", R"({"name": "Ping", "children": [{"prefab": "prefabs/pong.json"}]})"},
         {"prefabs/pong.json", R"({"name": "Pong", "children": [{"prefab": "prefabs/ping.json"}]})"}},

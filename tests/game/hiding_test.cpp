@@ -3,6 +3,7 @@
 // between z = 32 and 33; hiding and revealing in the frame the position crosses a box, one emoji
 // and one haptic per hide, the first zone's colour and speed kept through an overlap; hits and
 // their haptics; the death trigger's one hit per officer.
+#include "game/death_collider.h"
 #include "tests/game/stealth_level.h"
 #include "tests/support/signal_recorder.h"
 
@@ -187,7 +188,8 @@ TEST_F(Hiding, DeathDoesNotChangeTheHiddenState) {
 }
 
 // The fixture's officer, switched off and moved by hand: its collider in and out of the death
-// trigger twice.
+// trigger twice: one hit, and the marker goes. A marker whose once-only flag is already set
+// never hits.
 TEST_F(Hiding, AnOfficerEnteringTheDeathTriggerTwiceHitsOnce) {
   game::PoliceNPC* officer = find<game::PoliceNPC>("Officer");
   ASSERT_NE(officer, nullptr);
@@ -225,6 +227,15 @@ TEST_F(Hiding, AnOfficerEnteringTheDeathTriggerTwiceHitsOnce) {
   EXPECT_EQ(officer->Body()->node().getComponent<game::NPCCollisionHandler>(), nullptr)
       << "the marker is gone for good";
   EXPECT_EQ(stack().Count(), 0) << "the hit cost the treasure";
+
+  // A marker that says it has collided already (as a scene file may set it) never hits.
+  auto& spent = officer->Body()->node().addComponent<game::NPCCollisionHandler>();
+  spent.hasCollided = true;
+  officerAt(home + Vec3(3, 0, 0), 3);
+  officerAt(home + Vec3(0.5f, 0, 0), 3);
+  EXPECT_EQ(hits.count(), 1u);
+  EXPECT_FLOAT_EQ(chara->Life(), 1);
+  EXPECT_EQ(officer->Body()->node().getComponent<game::NPCCollisionHandler>(), &spent) << "and stays";
 }
 
 }  // namespace

@@ -144,20 +144,23 @@ TEST_F(AtTheFinish, TheSlideIsWatchedAgainstOpenSkyNotTheHillPastTheEnd) {
 }
 
 TEST_F(AtTheFinish, ACrossingInTheAirFallsFirstAndSlidesFromTheGround) {
-  placeBeforeFinish(3, 5.0f);
+  placeBeforeFinish(1, 2.5f);  // up just before the gate: most of the fall comes after it
   const std::optional<float> crossed = runToCrossing();
   ASSERT_TRUE(crossed);
   EXPECT_FALSE(sequence->hasStartSliding);
   EXPECT_FALSE(finish->playerIsSliding) << "no confetti in the air";
   EXPECT_EQ(finish->mainChara.get(), nullptr);
   const float yAtCrossing = run->runner()->Position().y;
+  const float sinking = -run->runner()->Velocity().y;  // [Units: wu/s] downwards, at the crossing
+  const float ground = finish->node().position().y;
   std::optional<float> landed;
+  float yAtLanding = 0;
   std::optional<float> completedAt;
   while (platform::Time::time() < *crossed + 3.5f) {
     run->frame();
     if (!landed && sequence->hasStartSliding) {
       landed = platform::Time::time();
-      EXPECT_LT(run->runner()->Position().y, yAtCrossing - 1) << "gravity pulled it down";
+      yAtLanding = run->runner()->Position().y;
       EXPECT_TRUE(finish->playerIsSliding);
     }
     if (!landed) {
@@ -166,7 +169,14 @@ TEST_F(AtTheFinish, ACrossingInTheAirFallsFirstAndSlidesFromTheGround) {
     if (gm->Outcome() == kit::LevelOutcome::Completed && !completedAt) completedAt = platform::Time::time();
   }
   ASSERT_TRUE(landed);
-  EXPECT_GT(*landed - *crossed, 0.2f);
+  // The air's gravity (10 units a second each second) takes it down the rest of the way, from
+  // the speed it was sinking at: the slide starts on the ground, as it lands.
+  constexpr float kAirGravity = 10;
+  const float drop = yAtCrossing - ground;
+  ASSERT_GT(drop, 1.5f) << "still well up at the crossing";
+  const float fall = (-sinking + std::sqrt(sinking * sinking + 2 * kAirGravity * drop)) / kAirGravity;
+  EXPECT_NEAR(*landed - *crossed, fall, 2 * kFrame) << "a fall of " << drop << " from " << sinking << " a second";
+  EXPECT_NEAR(yAtLanding, ground, 0.25f);
   ASSERT_TRUE(completedAt);
   EXPECT_NEAR(*completedAt - *crossed, 3, kFrame + 1e-4f) << "counted from the crossing, not the landing";
 }

@@ -1,6 +1,8 @@
 // Slip Away tests. The runner's game manager: score, coins rounded up, analytics, debug keys.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kit/core/level_loading.h"
 #include "kit/core/register.h"
 #include "kit/core/level_manager_base.h"
@@ -91,6 +93,40 @@ TEST_F(RunnerManagers, EndScoresRoundUp) {
     gm.DisplayEndLevelScore(c.multiplier);
     EXPECT_EQ(kit::SaveManager::currentSave.currencyCount, c.coins) << c.score << " x " << c.multiplier;
   }
+}
+
+// A player at the top of the level count, or with a coin total near the top of the save's
+// range, completes a level: both stay at the top (saved so), never wrapping to a negative value.
+TEST_F(RunnerManagers, ACompletionAtTheTopOfTheRangesStaysAtTheTop) {
+  constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::int32_t level, coins;
+    int score, multiplier;
+    std::int32_t levelAfter, coinsAfter;
+  } cases[] = {
+      {kTop, 7, 10, 1, kTop, 17},
+      {kTop - 1, 7, 10, 1, kTop, 17},
+      {3, kTop - 5, 10, 1, 4, kTop},
+      {3, kTop, 1, 1, 4, kTop},
+      {3, 0, kTop, 5, 4, kTop},  // the end score itself beyond the range
+  };
+  for (const Case& c : cases) {
+    start(false);
+    auto& gm = *runner::GameManager::Instance();
+    kit::SaveManager::currentSave.level = c.level;
+    kit::SaveManager::currentSave.currencyCount = c.coins;
+    gm.score = c.score;
+    gm.currentScoreMultiplier = c.multiplier;
+    kit::LevelManagerBase::Instance()->NotifyLevelComplete();
+    const kit::GameData saved = kit::SaveManager::LoadGame();
+    EXPECT_EQ(saved.level, c.levelAfter) << "from level " << c.level;
+    EXPECT_EQ(saved.currencyCount, c.coinsAfter) << "from " << c.coins << " coins and a score of " << c.score;
+  }
+  start(false);
+  auto& gm = *runner::GameManager::Instance();
+  gm.AddScore(kTop - 1);
+  gm.AddScore(5);
+  EXPECT_EQ(gm.score, kTop);
 }
 
 TEST_F(RunnerManagers, DebugKeysCompleteOrFailOnlyWhileTheLevelRuns) {

@@ -175,7 +175,7 @@ TEST_F(Decoration, RotateOverTimeTurnsAboutTheWorldAxisWhateverTheObjectsOwnTurn
 
 TEST_F(Decoration, SmallComponentsFaceTheCameraFeedMaterialsAndPickColoursAndChildren) {
   auto& camNode = engine().createNode("Camera");
-  camNode.setEulerAngles(Vec3(20, 35, 0));
+  camNode.setEulerAngles(Vec3(20, 35, 30));  // rolled 30 degrees
   camNode.addComponent<platform::Camera>();
   auto& sprite = engine().createNode("Sprite");
   sprite.addComponent<kit::Billboard>();
@@ -193,6 +193,7 @@ TEST_F(Decoration, SmallComponentsFaceTheCameraFeedMaterialsAndPickColoursAndChi
   place<kit::AssignRandomColorAtStart>(box, [&](kit::AssignRandomColorAtStart& c) { c.mr = &renderer; });
   step();
   EXPECT_NEAR(glm::dot(sprite.forward(), camNode.forward()), 1, 1e-4f) << "parallel to the view";
+  EXPECT_NEAR(sprite.right().y, 0, 1e-4f) << "upright: the camera's roll does not turn it";
   EXPECT_EQ(mat->vector("_Wind"), platform::Vec4(1, 2, 3, 0)) << "the fourth component is 0";
   ASSERT_TRUE(renderer.hasOwnMaterial());
   const platform::Rgba c = renderer.material().color("_BaseColor");

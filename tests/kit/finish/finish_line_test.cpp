@@ -134,16 +134,23 @@ class Finish : public testing_support::EngineTest {
     return n.addComponent<kit::CharacterBase>();
   }
 
-  // The copy each pool handed out last, to see new hand-outs.
+  // The copies each pool handed out since the last look, however many: a pool hands out its
+  // front copy and puts it at the back, so the queue has turned by as many places as it
+  // handed out copies (fewer than the pool holds, in one frame). `last` holds each pool's back
+  // copy as last seen.
   std::vector<Burst> newBursts(std::vector<SceneNode*>& last) {
     std::vector<Burst> found;
     last.resize(2, nullptr);
     int side = 0;
     for (const char* tag : {"ConfettiLeft", "ConfettiRight"}) {
       const auto& queue = pools->poolDictionnary.at(tag);
-      SceneNode* newest = queue.back().get();
-      if (newest != last[side]) found.push_back({side == 0, platform::Time::time(), newest->position()});
-      last[side++] = newest;
+      std::size_t handedOut = 0;
+      if (last[side]) {
+        while (handedOut < queue.size() && queue[queue.size() - 1 - handedOut].get() != last[side]) ++handedOut;
+      }
+      for (std::size_t k = handedOut; k > 0; --k)
+        found.push_back({side == 0, platform::Time::time(), queue[queue.size() - k]->position()});
+      last[side++] = queue.back().get();
     }
     return found;
   }

@@ -3,6 +3,8 @@
 // key-step completed screen's path at one to four keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kit/ui/economy.h"
 #include "kit/ui/key_steps.h"
 #include "kit/ui/register.h"
@@ -198,6 +200,75 @@ TEST_F(EconomyTest, EveryNamedScreenTypeIsARegisteredScreen) {
     const platform::ComponentType* type = engine().registry().find(name);
     ASSERT_NE(type, nullptr) << name;
     EXPECT_NE(dynamic_cast<kit::Screen*>(type->create().get()), nullptr) << name;
+  }
+}
+
+// The placeholder video counts down its 30 s in real time, also while the game is paused, its
+// text showing the whole seconds left; at 0 it ends by itself, once, and the screen that asked
+// for it comes back with the video's gain.
+TEST_F(EconomyTest, ThePlaceholderVideoCountsDownThirtySecondsOfRealTimeAndEndsItself) {
+  load({2, 1, 40, 0.0f, 0});
+  ui().ScreenLevelCompleted_NotifyOutroEnd();  // 1 key: the bar
+  stepSeconds(1.5f);
+  press(bar().BTN_pub);
+  auto& video = *screens().debugRewarded;
+  ASSERT_TRUE(video.IsShown());
+  auto timeLeft = [&] { return video.TXT_timeLeft->text; };
+  platform::Time::setTimeScale(0);
+  const int frames = static_cast<int>(std::lround(1 / testing_support::kFrame));
+  step();
+  EXPECT_EQ(timeLeft(), "Time left: 30s");
+  step(10 * frames);
+  EXPECT_EQ(timeLeft(), "Time left: 20s");
+  step(19 * frames + frames / 2);  // 29.5 s in
+  EXPECT_EQ(timeLeft(), "Time left: 1s");
+  EXPECT_TRUE(video.IsShown());
+  EXPECT_FALSE(bar().IsShown());
+  step(frames / 2 + 2);
+  EXPECT_EQ(timeLeft(), "Time left: 0s");
+  EXPECT_TRUE(bar().IsShown()) << "the video ended itself";
+  EXPECT_EQ(label(), "25%") << "the showing's quarter, as the bar comes back";
+  platform::Time::setTimeScale(1);
+  stepSeconds(1.5f);
+  EXPECT_EQ(label(), "50%") << "and the video's quarter";
+}
+
+// The reward-won screen: its get-it button comes up after the intro, and the button to leave it
+// 2 s of real time later; leaving goes on to the next level. Get-it plays the video, after
+// which the screen shows only the claim button, which goes on to the next level too.
+TEST_F(EconomyTest, TheRewardWonScreensButtonsLeadOnOrToTheVideoThenToTheClaim) {
+  for (bool takeTheVideo : {false, true}) {
+    SCOPED_TRACE(takeTheVideo ? "get it" : "lose it");
+    load({2, 1, 40, 0.0f, 0});
+    ui().ScreenRewardLoading_NotifyLoadindEnd();
+    auto& won = *screens().rewardWon;
+    ASSERT_TRUE(won.IsShown());
+    stepSeconds(1.5f);  // the intro, then the get-it button's pop-in
+    EXPECT_TRUE(up(won.BTN_getIt));
+    EXPECT_FALSE(up(won.BTN_loseIt)) << "not yet";
+    EXPECT_FALSE(up(won.BTN_claim));
+    platform::Time::setTimeScale(0);  // the wait is real time
+    stepSeconds(2.5f);
+    platform::Time::setTimeScale(1);
+    EXPECT_TRUE(up(won.BTN_loseIt));
+    if (!takeTheVideo) {
+      press(won.BTN_loseIt);
+      step();
+      EXPECT_EQ(reloads, 1) << "on to the next level";
+      continue;
+    }
+    press(won.BTN_getIt);
+    ASSERT_TRUE(screens().debugRewarded->IsShown());
+    EXPECT_EQ(reloads, 0);
+    press(screens().debugRewarded->BTN_finish);
+    ASSERT_TRUE(won.IsShown()) << "back after the video";
+    stepSeconds(1.5f);
+    EXPECT_TRUE(up(won.BTN_claim));
+    EXPECT_FALSE(up(won.BTN_getIt));
+    EXPECT_FALSE(up(won.BTN_loseIt));
+    press(won.BTN_claim);
+    step();
+    EXPECT_EQ(reloads, 1) << "claimed: on to the next level";
   }
 }
 

@@ -72,8 +72,10 @@ TEST_F(ScreensTest, KeysThatReachedFourGoBackToZeroAtTheNextAttempt) {
   }
 }
 
-// Two quick presses, and presses after the first, on try again or continue: one restart, after
-// the fade-out. Continue leads to the next level (already saved), try again to the same one.
+// Two presses in one frame (a finger's release and the Space key), and presses after the first,
+// on try again or continue: one restart, after the fade-out. (Two restarts asked for in the same
+// frame both come due before either reload, so each would load the game again.) Continue leads
+// to the next level (already saved), try again to the same one.
 TEST_F(ScreensTest, TryAgainAndContinueActOnTheFirstPressOnlyAndScheduleOneRestart) {
   struct Case {
     const char* name;
@@ -95,7 +97,11 @@ TEST_F(ScreensTest, TryAgainAndContinueActOnTheFirstPressOnlyAndScheduleOneResta
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->node().activeInHierarchy());
     const platform::Vec2 at = middleOf(*button);
-    tap(at);
+    input().touchDown(100, at);
+    step();
+    input().touchUp(100, at);
+    input().pressKey(platform::Key::Space);
+    step();
     tap(at);
     EXPECT_TRUE(ui().IsRestartPending());
     stepSeconds(ui().RestartDelay() + 0.1f);

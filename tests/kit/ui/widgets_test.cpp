@@ -2,6 +2,9 @@
 // texts the screens build (ordinals, multipliers).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "platform/audio/audio.h"
 
 #include "kit/ui/screens.h"
@@ -77,6 +80,75 @@ TEST(PulseLoops, TheNearestWholeNumberOfBumpsHalvesToEven) {
 
 // The count-up shows rising whole numbers, ends on the end value, calls back one frame after it
 // first showed, and a duration of 0 shows the end at once.
+// The pop-in recipes: each starts its node at scale 0 and alpha 0 and ends at 1 after its
+// duration, on its own clock: the real-time ones also while the game is paused (time scale 0),
+// the game-time ones only as game time runs.
+TEST_F(ScreensTest, ThePopInRecipesTakeTheirDurationOnTheirOwnClock) {
+  using platform::SceneNode;
+  struct Case {
+    const char* name;
+    float duration;
+    bool realTime;
+    std::function<void(SceneNode&)> make;
+    std::function<void(SceneNode&)> start;
+    std::function<float(SceneNode&)> alpha;
+  };
+  auto textAlpha = [](SceneNode& n) { return n.getComponent<platform::UiText>()->alpha(); };
+  auto imageAlpha = [](SceneNode& n) { return n.getComponent<platform::UiImage>()->alpha(); };
+  auto withText = [](SceneNode& n) { n.addComponent<platform::UiText>(); };
+  auto withImage = [](SceneNode& n) { n.addComponent<platform::UiImage>(); };
+  const Case cases[] = {
+      {"text with bump", 0.3f, true, withText,
+       [](SceneNode& n) { kit::UIUtils::DisplayTextWithBump(*n.getComponent<platform::UiText>(), 1.5f); }, textAlpha},
+      {"text with bump and callback", 0.25f, true, withText,
+       [](SceneNode& n) { kit::UIUtils::DisplayTextWithBump(*n.getComponent<platform::UiText>(), [] {}, 1.5f); },
+       textAlpha},
+      {"button", 0.25f, false,
+       [](SceneNode& n) {
+         n.addComponent<platform::UiImage>();
+         n.addComponent<kit::UIButton>();
+       },
+       [](SceneNode& n) { kit::UIUtils::DisplayButton(*n.getComponent<kit::UIButton>()); }, imageAlpha},
+      {"image", 0.25f, false, withImage,
+       [](SceneNode& n) { kit::UIUtils::DisplayImage(*n.getComponent<platform::UiImage>(), 1.5f); }, imageAlpha},
+      {"canvas group", 0.25f, true, [](SceneNode& n) { n.addComponent<platform::CanvasGroup>(); },
+       [](SceneNode& n) { kit::UIUtils::DisplayCanvasGroup(*n.getComponent<platform::CanvasGroup>(), 1.5f); },
+       [](SceneNode& n) { return n.getComponent<platform::CanvasGroup>()->alpha; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load();
+    SceneNode& n = node("UI").createChild(c.name);
+    n.addComponent<platform::UiRect>();
+    c.make(n);
+    step();
+    const int frames = static_cast<int>(std::lround(c.duration / testing_support::kFrame));
+    auto at = [&](float scale, float alpha) {
+      EXPECT_FLOAT_EQ(n.localScale().x, scale);
+      EXPECT_FLOAT_EQ(c.alpha(n), alpha);
+    };
+    platform::Time::setTimeScale(0);
+    c.start(n);
+    at(0, 0);
+    step(frames - 2);
+    if (c.realTime) {
+      EXPECT_GT(c.alpha(n), 0);
+      EXPECT_LT(c.alpha(n), 1) << "not before its duration";
+      step(3);
+      at(1, 1);
+      platform::Time::setTimeScale(1);
+      continue;
+    }
+    at(0, 0);  // game time stands still
+    platform::Time::setTimeScale(1);
+    step(frames - 2);
+    EXPECT_GT(c.alpha(n), 0);
+    EXPECT_LT(c.alpha(n), 1) << "not before its duration";
+    step(3);
+    at(1, 1);
+  }
+}
+
 TEST_F(ScreensTest, ACountUpRisesToItsEndAndCallsBackTheFrameAfter) {
   struct Case {
     float duration, from, to;
@@ -184,7 +256,21 @@ TEST_F(ScreensTest, TheCoinCloudFliesItsCoinsAndTheCounterReachesTheNewTotal) {
   const auto counting = std::find_if(counts.begin(), counts.end(), [](int n) { return n != 120; });
   ASSERT_NE(counting, counts.end());
   EXPECT_LE(*counting, 48) << "it counts from 120 - 74";
-  EXPECT_TRUE(std::is_sorted(counting, counts.end()));
+  // The count-up itself ends on the new total as the last coin lands: in the frame before the
+  // stop it is within one frame's counting of it (the stop only lands the last step).
+  ASSERT_GE(counts.size(), 2u);
+  const int beforeStop = counts[counts.size() - 2];
+  const auto countingFrom = static_cast<std::size_t>(counting - counts.begin());
+  const auto countingFrames = static_cast<int>(counts.size() - countingFrom);
+  const int perFrame = (74 + countingFrames - 1) / countingFrames;
+  EXPECT_GE(beforeStop, 120 - perFrame - 1) << "over " << countingFrames << " frames";
+  // And nothing counts on after the stop: the counter stays on the total.
+  for (int frame = 0; frame < 60 * 2; ++frame) {
+    step();
+    counts.push_back(std::stoi(textAt("UI/Screens/HUD/Currency/Text")));
+  }
+  EXPECT_TRUE(std::is_sorted(counts.begin() + static_cast<long>(countingFrom), counts.end()));
+  EXPECT_EQ(counts.back(), 120);
 
   // No coins: the stop goes out during the start.
   cloud.StartSequence(0);

@@ -1,5 +1,6 @@
 // The portable number texts match the standard library's, text for text and bit for bit.
 #include "platform/core/numbers.h"
+#include "platform/core/hash.h"
 
 #include <gtest/gtest.h>
 
@@ -64,3 +65,16 @@ TEST(Numbers, ParseFloatReadsAndRefusesAsTheStandardLibrary) {
 }
 
 }  // namespace
+
+// The one FNV-1a of the project against the published 64-bit vectors, and a hash that goes on
+// from an earlier one equals the hash of the whole (the stored sums depend on both).
+TEST(Fnv1a, MatchesThePublishedVectorsAndGoesOnWhereItLeftOff) {
+  struct Case {
+    std::string_view text;
+    std::uint64_t hash;
+  } cases[] = {{"", 0xcbf29ce484222325ull}, {"a", 0xaf63dc4c8601ec8cull}, {"foobar", 0x85944171f73967e8ull}};
+  for (const Case& c : cases) EXPECT_EQ(platform::fnv1a(c.text), c.hash) << c.text;
+  EXPECT_EQ(platform::fnv1a("bar", platform::fnv1a("foo")), platform::fnv1a("foobar"));
+  const std::uint8_t bytes[] = {'f', 'o', 'o', 'b', 'a', 'r'};
+  EXPECT_EQ(platform::fnv1a(std::span<const std::uint8_t>(bytes)), 0x85944171f73967e8ull);
+}

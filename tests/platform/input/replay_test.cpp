@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -24,6 +29,7 @@ Replay sample() {
   r.screen = {540, 960};
   r.dpi = 163.5f;
   r.save = std::vector<std::uint8_t>{0x00, 0x01, 0xab, 0xff};
+  r.made = "content 00ff00ff00ff00ff program 0123456789abcdef";
   ReplayFrame a;
   a.deltaTime = 1.0f / 60;
   ReplayFrame b;
@@ -54,6 +60,7 @@ TEST(Replays, AFileReadsBackToTheSameFramesBitForBit) {
   EXPECT_EQ(back.seed, -42);
   EXPECT_TRUE(same(back.dpi, r.dpi));
   EXPECT_EQ(back.save, r.save);
+  EXPECT_EQ(back.made, r.made);
   ASSERT_EQ(back.frames.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     const ReplayFrame &x = r.frames[i], &y = back.frames[i];
@@ -81,6 +88,19 @@ TEST(Replays, AFileReadsBackToTheSameFramesBitForBit) {
   ASSERT_TRUE(std::holds_alternative<Replay>(again));
   EXPECT_FALSE(std::get<Replay>(again).level);
   EXPECT_FALSE(std::get<Replay>(again).save);
+  EXPECT_TRUE(std::get<Replay>(again).made.empty());
+  // A file of the first version, before replays noted what made them, reads the same.
+  std::string before = "slipaway-replay 1\nlevel 3\nseed 5\nscreen 540 960 160\nsave none\nframes 1\nf 0.5 k R\n";
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char ch : before) h ^= ch, h *= 1099511628211ull;
+  char end[32];
+  std::snprintf(end, sizeof end, "end %016llx\n", static_cast<unsigned long long>(h));
+  auto old = platform::readReplay(before + end, "old.replay");
+  ASSERT_TRUE(std::holds_alternative<Replay>(old)) << std::get<std::string>(old);
+  EXPECT_EQ(std::get<Replay>(old).level, 3);
+  EXPECT_TRUE(std::get<Replay>(old).made.empty());
+  ASSERT_EQ(std::get<Replay>(old).frames.size(), 1u);
+  EXPECT_EQ(std::get<Replay>(old).frames[0].input.keysDown, std::vector<Key>{Key::R});
 }
 
 // A lifted pointer is written only where it moved; a move between 0 and -0 is one too, though
@@ -178,7 +198,10 @@ TEST(Replays, DamagedCutOrForeignFilesAreRefusedNamingTheProblem) {
   const std::vector<Case> cases = {
       {"", "too short"},
       {"P\x03\x04 binary junk\n", "not a Slip Away replay"},
-      {"slipaway-replay 2\n" + good.substr(good.find('\n') + 1), "not a Slip Away replay"},
+      {"slipaway-replay 3\n" + good.substr(good.find('\n') + 1), "not a Slip Away replay"},
+      {resum(withLine(5, "made " + std::string(201, 'x'))), "what made it"},
+      {resum(withLine(5, "made content \x01")), "what made it"},
+      {resum(withLine(5, "frames 3")), "expected: made"},
       {good.substr(0, good.size() - 1), "cut short"},
       {good.substr(0, good.rfind("end ")), "no end line"},
       {flipped, "check sum"},
@@ -186,22 +209,29 @@ TEST(Replays, DamagedCutOrForeignFilesAreRefusedNamingTheProblem) {
       {resum(withLine(1, "level 0")), "level"},
       {resum(withLine(4, "save abc")), "even number"},
       {resum(withLine(4, "save zz")), "hex digit"},
-      {resum(withLine(5, "frames 99999999999")), "frames N"},
-      {resum(withLine(5, "frames 5")), "declares 5 frames and holds 3"},
-      {resum(withLine(5, "frames 2")), "more frames than the 2 declared"},
-      {resum(withLine(6, "f nan")), "time step"},
-      {resum(withLine(6, "f -1")), "time step"},
-      {resum(withLine(6, "f 0.1 k R,Q")), "unknown key 'Q'"},
-      {resum(withLine(6, "f 0.1 t 1 2 3 4 5 6 Wiggled")), "unknown touch phase"},
-      {resum(withLine(6, "f 0.1 t 1 2 3")), "a touch is"},
-      {resum(withLine(6, "f 0.1 p 2 0 0 1 1")), "the pointer is"},
-      {resum(withLine(6, "f 0.1 x")), "unknown entry 'x'"},
-      {resum(withLine(6, "f 0.1" + [] {
+      {resum(withLine(6, "frames 99999999999")), "frames N"},
+      {resum(withLine(6, "frames 5")), "declares 5 frames and holds 3"},
+      {resum(withLine(6, "frames 2")), "more frames than the 2 declared"},
+      {resum(withLine(7, "f nan")), "time step"},
+      {resum(withLine(7, "f -1")), "time step"},
+      {resum(withLine(7, "f 0.1 k R,Q")), "unknown key 'Q'"},
+      {resum(withLine(7, "f 0.1 t 1 2 3 4 5 6 Wiggled")), "unknown touch phase"},
+      {resum(withLine(7, "f 0.1 t 1 2 3")), "a touch is"},
+      {resum(withLine(7, "f 0.1 p 2 0 0 1 1")), "the pointer is"},
+      {resum(withLine(7, "f 0.1 x")), "unknown entry 'x'"},
+      {resum(withLine(7, "f 0.1" + [] {
          std::string many;
          for (int i = 0; i < 11; ++i) many += " t 1 0 0 0 0 0 Moved";
          return many;
        }())),
        "more than 10 touches"},
+      {resum(withLine(6, "frames " + std::to_string(Replay::kMaxFrames + 1))), "frames N (at most 216000)"},
+      {resum(withLine(7, "f 0.1 k " + [] {
+         std::string keys = "R";
+         for (std::size_t i = 0; i < Replay::kMaxKeys; ++i) keys += ",T";
+         return keys;
+       }())),
+       "more than 32 keys"},
   };
   for (const Case& c : cases) {
     auto read = platform::readReplay(c.text, "bad.replay");
@@ -211,6 +241,50 @@ TEST(Replays, DamagedCutOrForeignFilesAreRefusedNamingTheProblem) {
     EXPECT_NE(message.find(c.says), std::string::npos) << "expected \"" << c.says << "\" in: " << message;
   }
   EXPECT_TRUE(std::holds_alternative<Replay>(platform::readReplay(resum(good), "good"))) << "resum is faithful";
+}
+
+// The most a replay may hold (an hour of frames, each as short as a frame can be written, the
+// densest in frames a file can be) read in a child process whose address space may grow by
+// little more than the file: it is read whole, so the frames take a few times the file's size;
+// with less room than that the reader refuses it by name instead of ending the process.
+TEST(Replays, TheLongestReplayIsHeldInAFewTimesItsSizeAndNoRoomIsARefusal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+#endif
+  Replay longest;
+  for (std::size_t i = 0; i < Replay::kMaxFrames; ++i) longest.frames.push_back({0, {}, false, false});
+  const std::string text = platform::writeReplay(longest);
+  longest = Replay{};
+  struct Case {
+    std::size_t room;  // [Units: bytes] the address space the child may add
+    int exit;          // 0: read whole; 1: refused for want of memory
+  } cases[] = {{8 * text.size() + (2u << 20), 0}, {text.size() / 4, 1}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      long pages = 0;
+      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      if (pages <= 0) _exit(20);
+      const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+      const rlimit limit{now + c.room, now + c.room};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(21);
+      auto read = platform::readReplay(text, "long.replay");
+      if (auto* r = std::get_if<Replay>(&read)) _exit(r->frames.size() == Replay::kMaxFrames ? 0 : 22);
+      _exit(std::get<std::string>(read).find("long.replay: there is not enough memory") == 0 ? 1 : 23);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "room " << c.room << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << "room " << c.room << " for a file of " << text.size() << " bytes";
+  }
 }
 
 }  // namespace

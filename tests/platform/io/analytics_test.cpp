@@ -79,3 +79,33 @@ TEST_F(AnalyticsTest, AFailedWriteIsAWarningAndLaterEventsAreRecorded) {
 }
 
 }  // namespace
+
+// The log is rotated once it holds a megabyte, so that years of play keep it about that size:
+// the full file becomes the older one (replacing the one before) and the next event starts a
+// fresh file. A file just under the size takes one more event whole.
+TEST_F(AnalyticsTest, TheLogIsRotatedOnceItHoldsAMegabyteKeepingOneOlderFile) {
+  const std::string started = "{\"event\":\"game_started\",\"level\":\"1\"}\n";
+  auto fill = [&](std::uintmax_t bytes, char c) {
+    std::ofstream out(folder_ / "analytics.jsonl", std::ios::binary | std::ios::trunc);
+    out << std::string(bytes - 1, c) << '\n';
+  };
+  auto older = [&] {
+    std::ifstream in(folder_ / "analytics.1.jsonl", std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  fill(Analytics::kRotateBytes - 1, 'a');
+  Analytics::gameStarted("1");  // under the size: appended
+  EXPECT_EQ(events().size(), Analytics::kRotateBytes - 1 + started.size());
+  EXPECT_FALSE(fs::exists(folder_ / "analytics.1.jsonl"));
+
+  Analytics::gameStarted("1");  // now over it: the file moves aside first
+  EXPECT_EQ(events(), started);
+  EXPECT_EQ(older().size(), Analytics::kRotateBytes - 1 + started.size());
+  EXPECT_EQ(older().substr(older().size() - started.size()), started);
+
+  fill(Analytics::kRotateBytes, 'b');  // the next rotation replaces the older file
+  Analytics::gameStarted("1");
+  EXPECT_EQ(events(), started);
+  EXPECT_EQ(older(), std::string(Analytics::kRotateBytes - 1, 'b') + "\n");
+  EXPECT_TRUE(log_.entries().empty());
+}

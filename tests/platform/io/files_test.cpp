@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -361,6 +362,40 @@ TEST_F(FilesTest, AppendLineStartsANewLineAfterACutShortOne) {
   HangGuard guard(20);
   platform::IoStatus pipe = platform::appendLine(folder_ / "pipe", "into a pipe");
   EXPECT_THAT(pipe.error, HasSubstr("it is a named pipe, not a regular file"));
+}
+
+// Under a file-size limit (RLIMIT_FSIZE) the kernel ends a writer that crosses it with SIGXFSZ
+// unless the signal is ignored. In a child process with a 4 KiB limit: each write that would
+// cross the limit returns "File too large" and leaves what was there whole (the old file, the
+// log without a torn line), and the process goes on to report it.
+TEST_F(FilesTest, AWritePastTheFileSizeLimitFailsAndTheWriterGoesOn) {
+  const fs::path log = folder_ / "events", save = folder_ / "save";
+  put(log, "one\n");
+  put(save, "old");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+    const std::string longLine(6000, 'x');
+    const Bytes big(8000, 7);
+    int failed = 0;
+    if (platform::IoStatus s = platform::appendLine(log, longLine);
+        !s.ok() && s.error.find("File too large") != std::string::npos)
+      failed |= 1;
+    if (platform::IoStatus s = platform::writeFileAtomic(save, big);
+        !s.ok() && s.error.find("File too large") != std::string::npos)
+      failed |= 2;
+    if (platform::appendLine(log, "two").ok()) failed |= 4;  // within the limit: written
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "1: the line refused, 2: the save refused, 4: a short line written";
+  EXPECT_EQ(contents(log), "one\ntwo\n");
+  EXPECT_EQ(contents(save), "old");
+  EXPECT_TRUE(platform::temporaryFilesFor(save).empty());
 }
 
 TEST(DataFolderTest, UserFolderFollowsTheEnvironment) {

@@ -131,6 +131,73 @@ TEST(ProgramCacheTest, FilesOnDiskMissingOversizedOrNotFilesAreEmptyCaches) {
   EXPECT_TRUE(twoPrograms().save(dir));  // a folder is not written over
 }
 
+std::string guardText(const std::filesystem::path& file) {
+  const auto read = platform::readFile(ProgramCache::guardFile(file));
+  return read.ok() ? std::string(read.bytes.begin(), read.bytes.end()) : std::string("(none)");
+}
+
+// Starts that stop while the driver takes the binaries (a crash, a hang, a kill: the handover is
+// begun and never ended). One such start: the next skips the file and rebuilds it. The rebuilt
+// file stopping a start too: binaries are off for this driver, and stay off until it changes.
+TEST(ProgramCacheTest, AStartThatStopsWhileTheDriverLoadsTheCacheMakesTheNextRebuildIt) {
+  testing_support::TempFolder folder;
+  const auto file = folder.path() / "gl_programs.bin";
+  ASSERT_FALSE(twoPrograms().save(file));
+  auto start = [&](const std::string& device = kDevice) {
+    ProgramCache c(device);
+    c.load(file);
+    return c;
+  };
+
+  ProgramCache clean = start();  // a start that hands over and finishes: no mark stays
+  ASSERT_EQ(clean.programs().size(), 2u);
+  clean.beginHandover();
+  EXPECT_EQ(guardText(file), "loading 0\n");
+  clean.endHandover();
+  EXPECT_EQ(guardText(file), "(none)");
+  EXPECT_EQ(start().programs().size(), 2u);
+
+  start().beginHandover();  // ... and the driver crashes on a binary
+  ProgramCache afterOne = start();
+  EXPECT_TRUE(afterOne.programs().empty());
+  EXPECT_NE(afterOne.ignored().find("stopped"), std::string::npos) << afterOne.ignored();
+  EXPECT_FALSE(afterOne.off());
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the file that stopped it is gone";
+  afterOne.beginHandover();  // as the renderer does: nothing goes over, the count is kept
+  afterOne.endHandover();
+  EXPECT_EQ(guardText(file), "carried 1\n");
+  afterOne.store({"lit", 11, 7, {1, 2, 3}});  // the renderer rebuilds and keeps the programs
+  ASSERT_FALSE(afterOne.save(file));
+
+  ProgramCache rebuilt = start();  // a good rebuilt file loads, and its clean handover ends it
+  ASSERT_EQ(rebuilt.programs().size(), 1u);
+  rebuilt.beginHandover();
+  EXPECT_EQ(guardText(file), "loading 1\n");
+  rebuilt.endHandover();
+  EXPECT_EQ(guardText(file), "(none)");
+  EXPECT_EQ(start().programs().size(), 1u);
+
+  start().beginHandover();  // a bad driver: the file stops a start ...
+  ProgramCache again = start();
+  again.store({"lit", 11, 7, {1, 2, 3}});
+  ASSERT_FALSE(again.save(file));
+  start().beginHandover();  // ... and so does the file it rebuilt
+  for (int n = 0; n < 2; ++n) {
+    ProgramCache off = start();
+    EXPECT_TRUE(off.off());
+    EXPECT_TRUE(off.programs().empty());
+    off.beginHandover();  // nothing to hand over, nothing marked
+    EXPECT_EQ(guardText(file).rfind("off\n", 0), 0u);
+  }
+  ProgramCache updated = start("Vendor\nRenderer\nOpenGL ES 3.2 (updated)\n");
+  EXPECT_FALSE(updated.off()) << "another driver's binaries get their chance";
+  EXPECT_EQ(guardText(file), "(none)");
+
+  std::ofstream(ProgramCache::guardFile(file), std::ios::binary) << "\x01garbage";
+  ASSERT_FALSE(twoPrograms().save(file));
+  EXPECT_TRUE(start().programs().empty()) << "a guard too damaged to read counts as a stopped start";
+}
+
 // The renderer with a cache file: what an attach builds, the next one loads.
 class ProgramCacheRendererTest : public OffscreenTest {
  protected:
@@ -174,6 +241,24 @@ TEST_F(ProgramCacheRendererTest, TheSecondAttachLoadsEveryProgramAndDrawsTheSame
   EXPECT_EQ(second.loaded, kPrograms);
   EXPECT_EQ(second.built, 0);
   EXPECT_EQ(drawBox().rgba, built.rgba);
+}
+
+// The renderer marks the handover: a mark left by a start that stopped in the driver makes the
+// next attach build every program (and draw the same), and the attach after that loads them.
+TEST_F(ProgramCacheRendererTest, AnAttachAfterAStartThatStoppedInTheDriverBuildsEveryProgram) {
+  attachAgain();
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "the driver hands out no program binaries";
+  const platform::FrameCapture reference = drawBox();
+  EXPECT_EQ(attachAgain().loaded, kPrograms);
+  EXPECT_EQ(guardText(file), "(none)") << "a finished handover leaves no mark";
+  std::ofstream(ProgramCache::guardFile(file), std::ios::binary) << "loading 0\n";
+  const platform::ProgramCacheStats after = attachAgain();
+  EXPECT_EQ(after.built, kPrograms);
+  EXPECT_EQ(after.loaded, 0);
+  EXPECT_EQ(drawBox().rgba, reference.rgba);
+  EXPECT_EQ(guardText(file), "carried 1\n") << "the next start knows the file was rebuilt";
+  EXPECT_EQ(attachAgain().loaded, kPrograms);
+  EXPECT_EQ(guardText(file), "(none)");
 }
 
 TEST_F(ProgramCacheRendererTest, DamagedForeignStaleAndRefusedEntriesAreRebuilt) {

@@ -8,6 +8,7 @@
 #include "platform/scene/scene_file.h"
 #include "tests/platform/scene/probe.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace scene_test {
 namespace {
@@ -216,6 +217,56 @@ TEST_F(SceneFiles, PipesHugeFilesAndTooManyNodesAreRefusedWithoutReading) {
     ASSERT_TRUE(error.has_value()) << c.scene;
     EXPECT_NE(error->find(c.expected), std::string::npos) << *error;
     EXPECT_EQ(fresh.scenes().loadedCount(), 0);
+  }
+  SetUp();
+}
+
+// Content names its files relative to the content folder, and nothing outside it is read: a
+// prefab named by a path that climbs out or by an absolute one is refused (the outside file is
+// a good prefab, so reading it would load), the message naming the scene file and the path; an
+// instance made at run time from such a path is refused too.
+TEST_F(SceneFiles, PrefabsOutsideTheContentFolderAreRefusedUnread) {
+  testing_support::TempFolder folder;
+  const auto root = folder.path() / "assets";
+  std::filesystem::create_directories(root / "scenes");
+  std::filesystem::create_directories(root / "prefabs");
+  const auto outside = folder.path() / "outside.json";
+  std::ofstream(outside) << R"({ "name": "Outsider" })";
+  std::ofstream(root / "prefabs" / "inside.json") << R"({ "name": "Insider" })";
+  struct Case {
+    const char* scene;
+    std::string prefab;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"Up", "../outside.json", "leads outside the content folder"},
+      {"Around", "prefabs/../../outside.json", "leads outside the content folder"},
+      {"Absolute", outside.string(), "is an absolute path"},
+  };
+  TearDown();
+  {
+    platform::Engine fresh(root);
+    std::vector<std::string> names{"Inside"};
+    std::ofstream(root / "scenes" / "Inside.json") << R"({ "nodes": [ { "prefab": "prefabs/./inside.json" } ] })";
+    for (const Case& c : cases) {
+      names.push_back(c.scene);
+      std::ofstream(root / "scenes" / (std::string(c.scene) + ".json"))
+          << R"({ "nodes": [ { "prefab": )" << platform::Json(c.prefab).dump() << " } ] }";
+    }
+    fresh.scenes().setBuildList(names);
+    ASSERT_FALSE(fresh.scenes().loadNow("Inside", platform::LoadMode::Single)) << "a path that stays inside is fine";
+    for (const Case& c : cases) {
+      auto error = fresh.scenes().loadNow(c.scene, platform::LoadMode::Single);
+      ASSERT_TRUE(error.has_value()) << c.scene;
+      EXPECT_NE(error->find(std::string(c.scene) + ".json"), std::string::npos) << *error;
+      EXPECT_NE(error->find(c.prefab), std::string::npos) << *error;
+      EXPECT_NE(error->find(c.says), std::string::npos) << *error;
+      EXPECT_EQ(error->find("Outsider"), std::string::npos) << *error;
+    }
+    ASSERT_FALSE(fresh.scenes().loadNow("Inside", platform::LoadMode::Single));
+    testing_support::LogCapture log;
+    EXPECT_EQ(fresh.instantiate("../outside.json", nullptr), nullptr);
+    EXPECT_TRUE(log.contains("leads outside the content folder"));
   }
   SetUp();
 }
