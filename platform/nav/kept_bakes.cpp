@@ -6,6 +6,7 @@
 #include <span>
 #include <system_error>
 
+#include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/io/files.h"
 
@@ -24,12 +25,6 @@ struct Header {
   std::uint64_t size;
   std::uint64_t sum;
 };
-
-std::uint64_t fnv1a(const unsigned char* p, std::size_t n) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
 
 void discard(const std::filesystem::path& file, const char* why) {
   Log::warning("navigation: the kept mesh " + file.string() + " " + why + "; it is baked again");
@@ -73,7 +68,7 @@ std::optional<Bytes> read(const std::filesystem::path& folder, const Key& key) {
     return std::nullopt;
   }
   const unsigned char* mesh = got.bytes.data() + sizeof h;
-  if (fnv1a(mesh, body) != h.sum) {
+  if (fnv1aBytes(mesh, body) != h.sum) {
     discard(file, "is damaged");
     return std::nullopt;
   }
@@ -93,7 +88,7 @@ void write(const std::filesystem::path& folder, const Key& key, const Bytes& mes
   h.program = key.program;
   h.inputHash = key.input;
   h.size = mesh.size();
-  h.sum = fnv1a(mesh.data(), mesh.size());
+  h.sum = fnv1aBytes(mesh.data(), mesh.size());
   std::vector<std::uint8_t> bytes(sizeof h + mesh.size());
   std::memcpy(bytes.data(), &h, sizeof h);
   std::memcpy(bytes.data() + sizeof h, mesh.data(), mesh.size());

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/core/hash.h"
 #include "platform/nav/kept_bakes.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/navigation.h"
@@ -285,8 +286,7 @@ class KeptBakes : public Navigation {
   }
   // The file's sum made right again after an edit of the mesh (the FNV-1a after the header).
   static void resum(std::vector<unsigned char>& b) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = kHeader; i < b.size(); ++i) h = (h ^ b[i]) * 1099511628211ull;
+    const std::uint64_t h = platform::fnv1aBytes(b.data() + kHeader, b.size() - kHeader);
     std::memcpy(&b[kHeader - 8], &h, 8);
   }
   static constexpr std::size_t kHeader = 48;  // magic, versions, program, input, size, sum
