@@ -1,5 +1,6 @@
 // Slip Away. The one FNV-1a (64 bits) of the project: the check sums of the program cache and
-// the replay files, the content fingerprint, and the keys of the navigation and ground bakes.
+// the replay files and the kept navigation meshes, the content fingerprint, and the keys of the
+// navigation and ground bakes.
 // Their stored sums depend on it being exactly this: do not change the constants. (The replay
 // file and the bakes' keys start from a seed of their own; see there.)
 #pragma once
