@@ -13,11 +13,13 @@ import math
 import os
 
 # The difficulty curve: one row a level, each knob moving towards harder as the level number
-# rises. Levels 1 and 2 teach (one officer in plain sight with a crowd right before it, then two
-# of them); later levels combine two officers behind one crowd, officers at the kerb that are
-# passed only by keeping to the far side, hills with drops and water beside them.
+# rises. Levels 1 and 2 teach (one officer in plain sight with a crowd on the centre line right
+# before him, then two of them); levels 3 and 4 put the crowds at the kerb and leave a lane past
+# every ring; later levels combine crowds that change sides, officers at the kerb that are passed
+# only by keeping to the far side, crowds that carry the runner past two officers, hills with
+# drops and water beside them.
 #   setting   the scenery: town, park or harbour
-#   length    track before the run-out (units)
+#   length    track before the run-out (units), at least
 #   bend      how far each bend swings the track sideways (units)
 #   hills     height of the hills between the crowds (units); drops: how many end in a drop
 #   walk      the crowds' walking speed (units/s); a hidden runner goes CROWD_LEAD faster
@@ -27,45 +29,54 @@ import os
 #   sight     officers' detection radius (units); leap: their leap radius (units)
 #   risk      treasures inside an officer's ring; reward: treasures on the open track
 #   water     ponds beside the drops
+#   first     along the track: the first officer (each level opens somewhere else)
+#   open      what the runner meets first: "crowd" (an officer beside a crowd), "kerb" (an
+#             officer at the kerb, the crowd after him) or "pair" (a crowd past two officers)
+#   side      which side of the road the first crowd walks (-1 left, 1 right)
+#   slack     how far before an officer's ring a runner at full speed meets the crowd (units):
+#             room for a runner that comes late
 KNOB_NAMES = ("setting", "length", "bend", "hills", "drops", "walk", "gap", "officers", "pairs",
-              "kerb", "sight", "leap", "risk", "reward", "water")
+              "kerb", "sight", "leap", "risk", "reward", "water", "first", "open", "side",
+              "slack")
 KNOBS = {
-    #     setting    length bend hills drops walk  gap  officers pairs kerb sight leap risk reward water
-    1: ("town",   225,   0,   1.0,  0,    4.5,  999,  1,       0,    0,   9.0,  4.0, 0,   3,     0),
-    2: ("town",   230,   2,   1.5,  0,    4.5,  100,  2,       0,    0,   9.5,  4.0, 1,   3,     0),
-    3: ("town",   235,   3,   2.0,  1,    4.6,  96,   3,       0,    1,   10.0, 4.2, 1,   3,     1),
-    4: ("town",   240,   4,   2.5,  1,    4.7,  94,   3,       0,    1,   10.0, 4.3, 1,   3,     1),
-    5: ("town",   245,   4,   3.0,  1,    4.8,  92,   4,       1,    1,   10.5, 4.4, 2,   3,     1),
-    6: ("town",   250,   5,   3.0,  1,    4.9,  90,   4,       1,    1,   10.5, 4.5, 2,   3,     1),
-    7: ("town",   255,   5,   3.5,  2,    5.0,  88,   5,       1,    1,   11.0, 4.6, 2,   2,     1),
-    8: ("park",   260,   6,   3.5,  1,    5.0,  87,   5,       1,    1,   11.0, 4.7, 2,   2,     1),
-    9: ("park",   265,   6,   4.0,  2,    5.1,  85,   5,       1,    1,   11.5, 4.8, 2,   2,     2),
-    10: ("park",   270,   6,   4.0,  2,    5.2,  83,   6,       2,    1,   11.5, 4.9, 3,   2,     2),
-    11: ("park",   275,   7,   4.5,  2,    5.3,  82,   6,       1,    1,   11.5, 5.0, 3,   2,     2),
-    12: ("park",   280,   7,   4.5,  2,    5.4,  79,   6,       1,    1,   11.5, 5.1, 3,   2,     2),
-    13: ("park",   285,   7,   5.0,  2,    5.5,  77,   7,       3,    1,   12.0, 5.2, 3,   2,     2),
-    14: ("harbour",290,   8,   5.0,  2,    5.5,  75,   7,       3,    1,   12.5, 5.3, 3,   2,     2),
-    15: ("harbour",295,   8,   5.5,  2,    5.6,  73,   7,       3,    1,   12.5, 5.4, 4,   2,     2),
-    16: ("harbour",300,   8,   5.5,  3,    5.7,  72,   8,       3,    2,   12.5, 5.5, 4,   1,     3),
-    17: ("harbour",305,   9,   6.0,  3,    5.8,  70,   8,       3,    2,   13.0, 5.6, 4,   1,     3),
-    18: ("harbour",310,   9,   6.0,  3,    5.9,  68,   8,       3,    2,   13.0, 5.7, 4,   1,     3),
-    19: ("harbour",315,   10,  6.5,  3,    6.0,  66,   8,       3,    2,   13.0, 5.8, 5,   1,     3),
-    20: ("harbour",320,   10,  7.0,  3,    6.0,  64,   8,       3,    2,   13.5, 6.0, 5,   1,     3),
+    #     setting   length bend hills drops walk gap officers pairs kerb sight leap risk reward water first open  side slack
+    1: ("town",    200,  0,   1.0,  0,    4.5, 999, 1,      0,    0,   7.0, 3.6, 0,   3,     0,   70, "crowd",  1, 22),
+    2: ("town",    210,  2,   1.5,  0,    4.5, 80,  2,      0,    0,   7.2, 3.8, 1,   3,     0,   62, "crowd", -1, 22),
+    3: ("town",    215,  3,   2.0,  1,    4.6, 74,  3,      0,    1,   7.2, 4.0, 1,   3,     1,   66, "crowd",  1, 20),
+    4: ("town",    220,  4,   2.5,  1,    4.7, 72,  3,      0,    1,   7.2, 4.1, 1,   3,     1,   98, "crowd", -1, 20),
+    5: ("town",    225,  4,   3.0,  1,    4.8, 70,  4,      1,    1,   10.0, 4.3, 2,   3,     1,   56, "kerb",   1, 18),
+    6: ("town",    230,  5,   3.0,  1,    4.9, 68,  4,      1,    1,   10.5, 4.4, 2,   3,     1,  112, "crowd", -1, 18),
+    7: ("town", 235, 5, 3.5, 2, 5.0, 64, 4, 1, 1, 10.5, 4.5, 2, 2, 1, 82, "kerb", -1, 20),
+    8: ("park",    235,  6,   3.5,  1,    5.0, 62,  5,      1,    1,   11.0, 4.6, 2,   2,     1,   60, "crowd",  1, 17),
+    9: ("park", 240, 6, 4.0, 2, 5.1, 60, 4, 1, 1, 11.0, 4.7, 2, 2, 2, 108, "crowd", -1, 16),
+    10: ("park", 240, 6, 4.0, 2, 5.2, 58, 5, 1, 1, 11.5, 4.8, 3, 2, 2, 88, "pair", 1, 16),
+    11: ("park", 245, 7, 4.5, 2, 5.3, 56, 5, 1, 1, 11.5, 4.9, 3, 2, 2, 68, "kerb", 1, 15),
+    12: ("park", 245, 7, 4.5, 2, 5.4, 56, 5, 1, 1, 11.5, 5.0, 3, 2, 2, 92, "crowd", 1, 15),
+    13: ("park", 250, 7, 5.0, 2, 5.5, 54, 6, 2, 2, 12.0, 5.1, 3, 2, 2, 116, "crowd", -1, 15),
+    14: ("harbour", 250, 8, 5.0, 2, 5.5, 54, 6, 2, 2, 12.0, 5.2, 3, 2, 2, 76, "kerb", 1, 14),
+    15: ("harbour", 255, 8, 5.5, 2, 5.6, 52, 6, 2, 2, 12.5, 5.3, 4, 2, 2, 114, "pair", -1, 14),
+    16: ("harbour", 255, 8, 5.5, 3, 5.7, 52, 6, 2, 2, 12.5, 5.4, 4, 1, 3, 58, "crowd", -1, 14),
+    17: ("harbour", 260, 9, 6.0, 3, 5.8, 50, 6, 2, 2, 12.5, 5.5, 4, 1, 3, 104, "kerb", -1, 13),
+    18: ("harbour", 260, 9, 6.0, 3, 5.9, 50, 6, 2, 2, 13.0, 5.6, 4, 1, 3, 86, "crowd", 1, 13),
+    19: ("harbour", 265, 10, 6.5, 3, 6.0, 48, 6, 2, 2, 13.0, 5.7, 5, 1, 3, 120, "crowd", -1, 13),
+    20: ("harbour", 265, 10, 7.0, 3, 6.0, 48, 6, 2, 2, 13.5, 5.8, 5, 1, 3, 94, "pair", -1, 12),
 }
 
 START = 8.0          # along the track where the runner stands (its first point lies 8 behind)
-FIRST_OFFICER = 78   # along the track: the first officer, a good few seconds into the run
 PAIR_LEAD = 0.25     # how much faster than such a crowd a runner hidden in it goes
 PAIR_SPAN = 14       # along the track between the two officers a crowd carries the runner past
-CATCH_SLACK = 9      # the runner meets its crowd this far before the officer's ring
 CROWD_SIDE = 3.3     # crowds stand this far off the centre line (from level 3 on), so that a
                      # runner that never steers runs past their boxes
+TEACH_SIDE = 4.0     # on levels 1-4 the officers stand this far off the centre line, so that
+TEACH_LEVELS = 4     # their rings leave a lane at the far kerb
 KERB_SIDE = 3.3      # officers at the kerb stand this far off it: a runner on the centre line is
                      # in their sight, one at the far kerb is not
 KERB_SIGHT = 5.2     # their sight and leap radii
 KERB_LEAP = 4.0
+KERB_AHEAD = 8       # the crowd after a kerb officer is met this far past him (at full speed)
 BOX_BACK = 3.0       # a crowd's box reaches this far behind its node
 RUNNER_SPEED = 8.0   # the runner's full speed, reached 2 s after the start
+STEER_REACH = 3.75   # how far off the centre line a runner can steer (half the spline's width)
 
 
 def knobs(number):
@@ -73,16 +84,20 @@ def knobs(number):
 
 
 def beats(k):
-    """What the runner meets, in order: ("crowd", [officer sides]) or ("kerb", side), with the
-    crowds spread between the kerb officers."""
+    """What the runner meets, in order: ("crowd", number of officers it carries the runner
+    past) or ("kerb", None), with the kerb officers spread between the crowds."""
     singles = k["officers"] - 2 * k["pairs"] - k["kerb"]
     crowds = [2] * k["pairs"] + [1] * singles
-    # Pairs towards the end, the first crowd always a single one: a level opens gently.
+    # Pairs towards the end: the first crowd is a single one unless the level opens on a pair.
     crowds.sort()
+    if k["open"] == "pair" and k["pairs"]:
+        crowds.remove(2)
+        crowds.insert(0, 2)
     out = [("crowd", n) for n in crowds]
+    first_kerb = 0 if k["open"] == "kerb" else 1
     for i in range(k["kerb"]):
-        # A kerb officer after the first crowd and then every other beat.
-        out.insert(min(1 + 2 * i, len(out)), ("kerb", None))
+        # A kerb officer first (or after the first crowd) and then every other beat.
+        out.insert(min(first_kerb + 2 * i, len(out)), ("kerb", None))
     return out
 
 
@@ -91,23 +106,31 @@ def zone_layout(number, k):
     each crowd shelters the runner over, and the free stretches between them."""
     rnd = random_for(number)
     placed = []
-    at = FIRST_OFFICER
-    for kind, n in beats(k):
-        side = rnd.choice((-1, 1))
+    at = k["first"]
+    crowd_side = k["side"]
+    seq = beats(k)
+    # A runner keeps to its crowd while the next officer is in view (some 40 units ahead):
+    # the next crowd's officer stands far enough on for it to have left the last one by then.
+    gap = max(k["gap"], k["sight"] + 54)
+    for i, (kind, n) in enumerate(seq):
         if kind == "crowd":
-            officers = [at + PAIR_SPAN * i for i in range(n)]
-            placed.append({"kind": "crowd", "officers": officers, "side": side})
-            at = officers[-1] + k["gap"]
+            officers = [at + PAIR_SPAN * j for j in range(n)]
+            placed.append({"kind": "crowd", "officers": officers, "side": crowd_side})
+            at = officers[-1] + gap
+            # From level 12 on every crowd walks on the other side from the last one: the
+            # runner crosses the road between the rings. Earlier, the side is a coin toss.
+            crowd_side = -crowd_side if number >= 12 else rnd.choice((-1, 1))
+        elif i == 0:
+            # The level opens on him: the first crowd is met a little past him.
+            placed.append({"kind": "kerb", "officers": [at], "side": -crowd_side})
+            at += KERB_AHEAD + k["sight"] + k["slack"] + BOX_BACK
         else:
-            # Well before the next crowd is met, on the side away from it, so that keeping away
-            # from him leads to it.
-            placed.append({"kind": "kerb", "officers": [at - k["sight"] - CATCH_SLACK - 24],
-                           "side": side})
-            at += 12
-    for i, b in enumerate(placed):
-        if b["kind"] == "kerb" and 0 < i < len(placed) - 1:
-            b["side"] = -placed[i - 1]["side"]
-            placed[i + 1]["side"] = placed[i - 1]["side"]
+            # Between two crowds, well before the next one is met, on the side away from the
+            # last one (whose people walk on past him) and from the next, which keeps to the
+            # last one's side: keeping away from him leads to it.
+            crowd_side = placed[-1]["side"]
+            placed.append({"kind": "kerb", "officers": [at - k["sight"] - k["slack"] - 22],
+                           "side": -crowd_side})
     return placed
 
 
@@ -125,7 +148,7 @@ def track_points(number, k, layout):
     for b in layout:
         if b["kind"] == "crowd":
             first, last = b["officers"][0], b["officers"][-1]
-            keep.append((first - k["sight"] - CATCH_SLACK - 14, last + k["sight"] + 8))
+            keep.append((first - k["sight"] - k["slack"] - 14, last + k["sight"] + 8))
         else:
             # Straight by the kerb officers too: a crowd passing them keeps its side.
             keep.append((b["officers"][0] - 22, b["officers"][0] + 12))
@@ -223,6 +246,7 @@ def describe(number):
     points, free = track_points(number, k, layout)
     curve = TrackCurve(points)
     teach = number <= 2
+    lane = number <= TEACH_LEVELS
     walk = k["walk"]
     looks = ["crowd_teal", "crowd_pink", "crowd_purple", "crowd_orange", "crowd_mixed", "crowd"]
     crowds, officers, treasures, water = [], [], [], []
@@ -239,10 +263,11 @@ def describe(number):
         # The crowd stands on the centre line on the teaching levels, off it later; its
         # officers stand on its other side, near enough the centre line to see a runner there.
         crowd_right = 0.0 if teach else side * CROWD_SIDE
+        # On levels 1-4 they stand at the kerb, their rings short of the far one.
         for j, a in enumerate(alongs):
-            officers.append({"along": a, "right": -side * (2.0 + 0.5 * j), "sight": sight,
-                             "leap": leap})
-        catch = alongs[0] - sight - CATCH_SLACK
+            officers.append({"along": a, "right": -side * (TEACH_SIDE if lane else 2.0 + 0.5 * j),
+                             "sight": sight, "leap": leap})
+        catch = alongs[0] - sight - k["slack"]
         leave = alongs[-1] + sight + 3
         t = runner_clock(curve, crowds, all_officers, catch)
         # A crowd that carries the runner past two officers is deeper, and a runner hidden in
@@ -638,3 +663,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+
