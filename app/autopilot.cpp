@@ -32,11 +32,7 @@ runner::CharacterLocomotion* runningAbility() {
   return run && run->IsAbilityStarted() ? run : nullptr;
 }
 
-// A point as a player reads the track: how far along it, and how far right of its centre line.
-struct TrackPlace {
-  float along = 0;
-  float lateral = 0;
-};
+}  // namespace
 
 TrackPlace placeOnTrack(const platform::SplineComponent& spline, const platform::Vec3& point) {
   const platform::SplineProjection p = spline.project(point, 0.0, 1.0);
@@ -46,7 +42,65 @@ TrackPlace placeOnTrack(const platform::SplineComponent& spline, const platform:
           glm::dot(point - p.position, right)};
 }
 
-}  // namespace
+runner::CharacterLocomotion* steerableRun() {
+  runner::CharacterLocomotion* run = runningAbility();
+  // Steering is for the run itself: once the level has ended, the screens take the finger.
+  const kit::GameManagerBase* gm = kit::GameManagerBase::Instance();
+  if (!run || (gm && !gm->IsLevelStarted())) return nullptr;
+  const kit::Input_DeltaSwipeX* swipe = run->input.get();
+  if (!run->splineFollower.get() || !swipe || swipe->sensitivity <= 0 || run->sideSpeed <= 0) return nullptr;
+  return run;
+}
+
+TrackPlace runnerPlace(const runner::CharacterLocomotion& run) {
+  const runner::CharacterSplineFollower& follower = *run.splineFollower.get();
+  const platform::Vec3 position = run.Owner()->Position();
+  const platform::Vec3 right = glm::cross(platform::axis::up, follower.SplineFlatForward);
+  const runner::LevelManager* level = runner::LevelManager::Instance();
+  const platform::SplineComponent* spline = level ? level->LevelSpline() : nullptr;
+  return {spline ? placeOnTrack(*spline, position).along : 0,
+          glm::dot(position - follower.SplineCenter, right)};
+}
+
+void liftSteering(PilotFinger& finger, platform::InputFrame& frame, float realTime) {
+  if (finger.down) finger.tracker.up(finger.nextId, finger.at, realTime);
+  finger.down = false;
+  finger.tracker.emit(frame, realTime);
+}
+
+void dragFinger(PilotFinger& finger, platform::InputFrame& frame, float realTime,
+                const runner::CharacterLocomotion& run, float sideSpeed, float fingerReach) {
+  // A frame's drag of dx pixels steers currentSpeed x sideSpeed x dx x sensitivity / 100 x
+  // kSwipeFrame units.
+  const kit::Input_DeltaSwipeX& swipe = *run.input.get();
+  const platform::Vec2 screen = platform::Input::screenSize();
+  const float dt = platform::Time::deltaTime();
+  const float unitsPerPixel = std::max(run.currentSpeed, 1.0f) * run.sideSpeed * swipe.sensitivity / 100.0f *
+                              runner::CharacterLocomotion::kSwipeFrame;
+  const float reach = screen.x * dt / fingerReach;  // what a finger can move in this frame
+  const float dx = std::clamp(sideSpeed * dt / unitsPerPixel, -reach, reach);
+
+  if (finger.down && (finger.at.x + dx < screen.x * 0.05f || finger.at.x + dx > screen.x * 0.95f)) {
+    finger.tracker.up(finger.nextId, finger.at, realTime);  // lift near the edge; put down again next frame
+    finger.down = false;
+    finger.tracker.emit(frame, realTime);
+    ++finger.nextId;
+    return;
+  }
+  if (!finger.down) {
+    finger.at = {screen.x * 0.5f, screen.y * 0.3f};
+    finger.tracker.down(finger.nextId, finger.at, realTime);
+    finger.down = true;
+  } else if (std::fabs(dx) > 0.01f) {
+    finger.at.x += dx;
+    finger.tracker.move(finger.nextId, finger.at, realTime);
+  }
+  finger.tracker.emit(frame, realTime);
+  if (!frame.touches.empty()) {
+    frame.pointerHeld = true;
+    frame.pointerPosition = finger.at;
+  }
+}
 
 float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float along,
                                float halfWidth) const {
@@ -139,7 +193,7 @@ float Autopilot::wantedLateral(const runner::CharacterLocomotion& run, float alo
 // closed chests one after another and its offer of more keys, the reward bar's video and then
 // Next, the reward won screen's video and then Claim, the placeholder's finish button once it has
 // played a few seconds. Buttons count once they are up (active and reached by a press).
-const kit::UIButton* Autopilot::economyButton(const kit::GameScreens& screens) {
+const kit::UIButton* ScreenTaps::economyButton(const kit::GameScreens& screens) {
   auto up = [](const platform::Ref<kit::UIButton>& b) -> const kit::UIButton* {
     const kit::UIButton* button = b.get();
     platform::Vec2 at{0};
@@ -167,11 +221,11 @@ const kit::UIButton* Autopilot::economyButton(const kit::GameScreens& screens) {
   return nullptr;
 }
 
-bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
+bool ScreenTaps::poll(PilotFinger& finger, platform::InputFrame& frame, float realTime, float buttonLook) {
   if (tapping_) {  // the finger that went down last frame lifts
-    liftFinger(tracker_, nextId_, tapAt_, frame, realTime);
+    liftFinger(finger.tracker, finger.nextId, tapAt_, frame, realTime);
     tapping_ = false;
-    ++nextId_;
+    ++finger.nextId;
     return true;
   }
   const kit::UIManagerBase* ui = kit::UIManagerBase::Instance();
@@ -206,15 +260,15 @@ bool Autopilot::tapScreens(platform::InputFrame& frame, float realTime) {
     due = button && realTime - seenSince_ >= buttonLook && tapPoint(button->node(), at);
   }
   if (!due) return false;
-  if (down_) {  // the steering finger, if any, lifts first
-    tracker_.up(nextId_, finger_, realTime);
-    down_ = false;
-    tracker_.emit(frame, realTime);
-    ++nextId_;
+  if (finger.down) {  // the steering finger, if any, lifts first
+    finger.tracker.up(finger.nextId, finger.at, realTime);
+    finger.down = false;
+    finger.tracker.emit(frame, realTime);
+    ++finger.nextId;
     return true;
   }
   tapAt_ = at;
-  pressFinger(tracker_, nextId_, tapAt_, frame, realTime);
+  pressFinger(finger.tracker, finger.nextId, tapAt_, frame, realTime);
   tapping_ = true;
   return true;
 }
@@ -230,61 +284,22 @@ bool Autopilot::lapses(long attempt, float share) {
 }
 
 void Autopilot::poll(platform::InputFrame& frame, float realTime) {
-  if (tapScreens(frame, realTime)) return;
-  runner::CharacterLocomotion* run = runningAbility();
-  // Steering is for the run itself: once the level has ended, the screens take the finger.
+  if (taps_.poll(finger_, frame, realTime, buttonLook)) return;
   const kit::GameManagerBase* gm = kit::GameManagerBase::Instance();
   const bool started = gm && gm->IsLevelStarted();
   if (started && !levelStarted_) lapsed_ = lapses(attempts_++, lapseShare);
   levelStarted_ = started;
-  if ((gm && !started) || lapsed_) run = nullptr;
-  runner::CharacterSplineFollower* follower = run ? run->splineFollower.get() : nullptr;
-  kit::Input_DeltaSwipeX* swipe = run ? run->input.get() : nullptr;
-  const platform::Vec2 screen = platform::Input::screenSize();
-  if (!follower || !swipe || swipe->sensitivity <= 0 || run->sideSpeed <= 0) {
-    if (down_) tracker_.up(nextId_, finger_, realTime);
-    down_ = false;
-    tracker_.emit(frame, realTime);
+  runner::CharacterLocomotion* run = lapsed_ ? nullptr : steerableRun();
+  if (!run) {
+    liftSteering(finger_, frame, realTime);
     return;
   }
-  // Where the runner is across the track, and where it should be.
-  const platform::Vec3 position = run->Owner()->Position();
-  const platform::Vec3 right = glm::cross(platform::axis::up, follower->SplineFlatForward);
-  const float lateral = glm::dot(position - follower->SplineCenter, right);
-  const runner::LevelManager* level = runner::LevelManager::Instance();
-  const platform::SplineComponent* spline = level ? level->LevelSpline() : nullptr;
-  const float along = spline ? placeOnTrack(*spline, position).along : 0;
-  const float wanted =
-      wantedLateral(*run, along, follower->SplineWidthMovingSpace() * 0.5f);
-  // The sideways speed that brings it there, and the drag that asks for it: a frame's drag of
-  // dx pixels steers currentSpeed x sideSpeed x dx x sensitivity / 100 x kSwipeFrame units.
-  const float sideSpeed = std::clamp((wanted - lateral) * gain, -maxSideSpeed, maxSideSpeed);
-  const float dt = platform::Time::deltaTime();
-  const float unitsPerPixel = std::max(run->currentSpeed, 1.0f) * run->sideSpeed *
-                              swipe->sensitivity / 100.0f * runner::CharacterLocomotion::kSwipeFrame;
-  const float reach = screen.x * dt / fingerReach;  // what a finger can move in this frame
-  const float dx = std::clamp(sideSpeed * dt / unitsPerPixel, -reach, reach);
-
-  if (down_ && (finger_.x + dx < screen.x * 0.05f || finger_.x + dx > screen.x * 0.95f)) {
-    tracker_.up(nextId_, finger_, realTime);  // lift near the edge; put down again next frame
-    down_ = false;
-    tracker_.emit(frame, realTime);
-    ++nextId_;
-    return;
-  }
-  if (!down_) {
-    finger_ = {screen.x * 0.5f, screen.y * 0.3f};
-    tracker_.down(nextId_, finger_, realTime);
-    down_ = true;
-  } else if (std::fabs(dx) > 0.01f) {
-    finger_.x += dx;
-    tracker_.move(nextId_, finger_, realTime);
-  }
-  tracker_.emit(frame, realTime);
-  if (!frame.touches.empty()) {
-    frame.pointerHeld = true;
-    frame.pointerPosition = finger_;
-  }
+  // Where the runner is across the track, and where it should be; the sideways speed that
+  // brings it there.
+  const TrackPlace at = runnerPlace(*run);
+  const float wanted = wantedLateral(*run, at.along, run->splineFollower->SplineWidthMovingSpace() * 0.5f);
+  const float sideSpeed = std::clamp((wanted - at.lateral) * gain, -maxSideSpeed, maxSideSpeed);
+  dragFinger(finger_, frame, realTime, *run, sideSpeed, fingerReach);
 }
 
 }  // namespace app

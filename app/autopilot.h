@@ -19,11 +19,68 @@ namespace kit {
 class UIButton;
 struct GameScreens;
 }
+namespace platform {
+class SplineComponent;
+}
 namespace runner {
 class CharacterLocomotion;
 }
 
 namespace app {
+
+// ---- What the pilots share: the finger, its drags, and the taps through the screens -------
+
+// The pilots' finger on the glass: its touch tracker, whether it is down and where, and the id
+// its next touch takes.
+struct PilotFinger {
+  platform::TouchTracker tracker;
+  bool down = false;
+  platform::Vec2 at{0};
+  int nextId = 0;
+};
+
+// A point as a player reads the track: how far along it, and how far right of its centre line.
+struct TrackPlace {
+  float along = 0;
+  float lateral = 0;
+};
+TrackPlace placeOnTrack(const platform::SplineComponent& spline, const platform::Vec3& point);
+
+// The main character's running ability while it runs and a finger can steer it (the level
+// started, a spline to follow, a swipe that moves it sideways); else null.
+runner::CharacterLocomotion* steerableRun();
+// Where the steered runner is: along the level's track, and across it from the centre line.
+TrackPlace runnerPlace(const runner::CharacterLocomotion& run);
+
+// Lifts the steering finger if it is down, and reports the frame's touches.
+void liftSteering(PilotFinger& finger, platform::InputFrame& frame, float realTime);
+// Drags the steering finger to ask the runner for `sideSpeed` (wu/s, right positive) this
+// frame, as fast as a finger crossing the screen in `fingerReach` seconds can; it puts the
+// finger down in the middle first and lifts it near the screen's edge, to put it down again.
+void dragFinger(PilotFinger& finger, platform::InputFrame& frame, float realTime,
+                const runner::CharacterLocomotion& run, float sideSpeed, float fingerReach);
+
+// Taps through the screens between runs as a finger would: anywhere on the start screen, and
+// on try again or continue once the button has come up and a press there would hit it (looked
+// at `buttonLook` seconds first), and through the between-levels screens.
+class ScreenTaps {
+ public:
+  // A tap on the screens when one is due this frame: true when the frame is the tap's (the
+  // steering finger, if down, lifts first).
+  bool poll(PilotFinger& finger, platform::InputFrame& frame, float realTime, float buttonLook);
+
+ private:
+  // The button of the between-levels screens to tap next, if one is up.
+  static const kit::UIButton* economyButton(const kit::GameScreens& screens);
+  static constexpr float kVideoWatched = 3;  // [Units: s] of the placeholder before finishing it
+  // The tapping finger: down in one frame, lifted in the next.
+  bool tapping_ = false;
+  platform::Vec2 tapAt_{0};
+  const void* seenButton_ = nullptr;  // the button looked at, and since when
+  float seenSince_ = 0;
+};
+
+// ---- The autopilot --------------------------------------------------------------------------
 
 class Autopilot : public platform::InputSource {
  public:
@@ -48,22 +105,9 @@ class Autopilot : public platform::InputSource {
  private:
   // Where the runner should be across the track now, from the rules above.
   float wantedLateral(const runner::CharacterLocomotion& run, float along, float halfWidth) const;
-  // A tap on the screens when one is due this frame: true when the frame is the tap's.
-  bool tapScreens(platform::InputFrame& frame, float realTime);
-  // Where a tap on the button lands (its middle), when a press there reaches it.
-  // The button of the between-levels screens to tap next, if one is up.
-  static const kit::UIButton* economyButton(const kit::GameScreens& screens);
-  static constexpr float kVideoWatched = 3;  // [Units: s] of the placeholder before finishing it
   // The finger: down while steering, lifted and put back in the middle near the screen's edge.
-  platform::TouchTracker tracker_;
-  bool down_ = false;
-  platform::Vec2 finger_{0};
-  int nextId_ = 0;
-  // The tapping finger: down in one frame, lifted in the next.
-  bool tapping_ = false;
-  platform::Vec2 tapAt_{0};
-  const void* seenButton_ = nullptr;  // the button looked at, and since when
-  float seenSince_ = 0;
+  PilotFinger finger_;
+  ScreenTaps taps_;
   // The attempts seen start (the level started), and whether the current one is let go.
   bool levelStarted_ = false;
   long attempts_ = 0;

@@ -87,6 +87,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   cli.add_flag("--fixed", o.fixedFrames,
                "In a window (or a browser), step fixed 1/60 s frames as a headless run does");
   cli.add_flag("--autopilot", o.autopilot, "Let the autopilot steer (through the same touches)");
+  std::string pilot;
+  auto* pilotOpt = cli.add_option("--pilot", pilot,
+                                  "Who steers: auto (the autopilot, as --autopilot) or human (plays like a "
+                                  "player: sees only the screen, reacts late, aims with noise)");
   cli.add_option("--autopilot-lapses", o.autopilotLapses,
                  "The autopilot lets go for this share of the attempts (0 to 1), to lose some")
       ->check(finiteIn(0, 1));
@@ -137,6 +141,16 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
     err << "slipaway: " << option << ": " << problem << "\nRun with --help to see the options.\n";
     return ParseResult{std::nullopt, 2};
   };
+  if (*pilotOpt) {
+    if (pilot == "auto") {
+      o.autopilot = true;
+    } else if (pilot == "human") {
+      if (o.autopilot) return refuse("--pilot", "--autopilot and --pilot human name two pilots: choose one");
+      o.humanPilot = true;
+    } else {
+      return refuse("--pilot", "no pilot is called " + clipped(pilot) + "; the pilots are auto and human");
+    }
+  }
   if (o.autopilotLapses > 0 && !o.autopilot)
     return refuse("--autopilot-lapses", "only the autopilot lapses: add --autopilot");
   if (!o.dataDir.empty()) {
@@ -164,9 +178,9 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   }
   if (!o.replayFile.empty()) {
     // The whole file is read and checked now: a damaged one never plays half.
-    if (o.autopilot || !o.recordFile.empty() || *levelOpt || *seedOpt)
+    if (o.autopilot || o.humanPilot || !o.recordFile.empty() || *levelOpt || *seedOpt)
       return refuse("--replay", "the replay brings its own input, level and seed: it cannot be used "
-                                "with --autopilot, --record, --level or --seed");
+                                "with --autopilot, --pilot, --record, --level or --seed");
     const platform::ReadResult file = platform::readFile(o.replayFile, kMaxReplayBytes);
     if (!file.ok()) return refuse("--replay", file.error);
     if (file.bytes.size() > kMaxReplayBytes)

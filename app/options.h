@@ -25,7 +25,8 @@ constexpr std::size_t kMaxQuoted = 200;
 struct Options {
   bool headless = false;
   bool fixedFrames = false;       // a window run steps 1/60 s frames, as a headless run does
-  bool autopilot = false;         // the autopilot steers
+  bool autopilot = false;         // the autopilot steers (--autopilot, --pilot auto)
+  bool humanPilot = false;        // the human pilot steers (--pilot human)
   double autopilotLapses = 0;     // the share of attempts it lets go for (to lose some)
   bool mute = false;              // no sound
   bool debugKeys = false;         // the kit's debug keys (R T E Y G) do their work

@@ -22,6 +22,7 @@
 #include "app/attempts.h"
 #include "app/autopilot.h"
 #include "app/components.h"
+#include "app/human_pilot.h"
 #include "app/showcase_pilot.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
@@ -375,9 +376,10 @@ bool Session::State::prepare() {
   autopilot = options.autopilot;
   if (!headless && !probe.offscreenWindow && !platform::Window::displayAvailable()) {
     headless = true;
-    autopilot = true;
+    autopilot = !options.humanPilot;
     if (screenshotDir.empty()) screenshotDir = (platform::DataFolder::path() / "screenshots").string();
-    out << "slipaway: no display here; the autopilot plays headless, screenshots in "
+    out << "slipaway: no display here; the " << (autopilot ? "autopilot" : "human pilot")
+        << " plays headless, screenshots in "
         << screenshotDir << "\n";
   }
   // Asked to stop (SIGTERM, SIGINT), a headless run ends as the app quits, its save written. (A
@@ -436,11 +438,16 @@ bool Session::State::setUpInput() {
   // The autopilot's touches (or the replay's) replace the window's (or nobody's) for the run.
   // A headless run's offscreen surface (for screenshots) has no finger: nobody taps it.
   std::shared_ptr<platform::InputSource> source = windowed() && window ? window->input() : nullptr;
-  // The showcase pilot taps the showcase scenes and hands every other frame to the autopilot.
+  const std::int64_t seed =
+      replay ? replay->seed : options.seed.value_or(windowed() ? static_cast<int>(std::time(nullptr)) : 1);
+  // The showcase pilot taps the showcase scenes and hands every other frame to the level's pilot.
   if (autopilot) {
     auto pilot = std::make_shared<Autopilot>();
     pilot->lapseShare = static_cast<float>(options.autopilotLapses);
     source = std::make_shared<ShowcasePilot>(pilot);
+  } else if (options.humanPilot) {
+    // Its chances come from the run's seed: a recording of its run replays its touches.
+    source = std::make_shared<ShowcasePilot>(std::make_shared<HumanPilot>(seed));
   }
   // The debug keys are a developer's: without --debug-keys they never reach the game.
   if (source && !options.debugKeys) source = std::make_shared<WithoutDebugKeys>(source);
@@ -448,8 +455,6 @@ bool Session::State::setUpInput() {
   if (!options.recordFile.empty()) source = std::make_shared<platform::RecordingInput>(source, recording);
   platform::Input::setSource(source);
   if (replay) platform::Input::setScreen(replay->screen, replay->dpi);
-  const std::int64_t seed =
-      replay ? replay->seed : options.seed.value_or(windowed() ? static_cast<int>(std::time(nullptr)) : 1);
   platform::Random::initState(static_cast<std::uint32_t>(seed));
   recording.seed = seed;
   recording.screen = platform::Input::screenSize();
