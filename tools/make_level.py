@@ -5,6 +5,7 @@ the stealth game on it: crowds, officers, treasures and water, each placed by it
 the track and its offset to the right of the centre line.
 
     tools/make_level.py            # rewrites every level below
+    tools/make_level.py --maps DIR # draws every level from above into DIR (needs matplotlib)
 The scene files under assets/scenes are the game's content; edit the descriptions here (or the
 files themselves) and run this again.
 """
@@ -652,7 +653,96 @@ def standalone(d):
     return [{"name": "GameManager", "components": [{"type": "GameManager"}]}]
 
 
+def draw_map(number, path):
+    """One level seen from above: the road and its kerbs, every crowd with the stretch it walks,
+    every officer with his ring of sight and his leap radius, the treasures, the water and the
+    finish, with distances along the track marked every 25 units."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from matplotlib.patches import Circle, Polygon, Rectangle
+    d = describe(number)
+    k = knobs(number)
+    curve = TrackCurve(with_run_out(d["points"]))
+    track_end = TrackCurve(d["points"]).lengths[-1]
+    end = curve.lengths[-1]
+    steps = [i * 1.0 for i in range(int(end) + 1)]
+    fig, ax = plt.subplots(figsize=(5, 13))
+    left = [curve.at(a, -ROAD_WIDTH / 2)[0] for a in steps]
+    right = [curve.at(a, ROAD_WIDTH / 2)[0] for a in steps]
+    ax.add_patch(Polygon([(p[0], p[2]) for p in left + right[::-1]], closed=True,
+                         facecolor="#e8dcc4", edgecolor="none", zorder=1))
+    for side in (left, right):
+        ax.plot([p[0] for p in side], [p[2] for p in side], color="#6b5b45", lw=1.2, zorder=2)
+    centre = [curve.at(a)[0] for a in steps]
+    ax.plot([p[0] for p in centre], [p[2] for p in centre], color="#b9a98c", lw=0.6, ls="--",
+            zorder=2)
+    for a in range(0, int(end) + 1, 25):
+        (x0, _, z0), _ = curve.at(a, -ROAD_WIDTH / 2 - 0.5)
+        (x1, _, z1), _ = curve.at(a, -ROAD_WIDTH / 2 - 2.0)
+        ax.plot([x0, x1], [z0, z1], color="#333333", lw=0.8, zorder=2)
+        ax.text(x1 - 0.6, z1, str(a), ha="right", va="center", fontsize=6, color="#333333")
+    for w in d["water"]:
+        (x, _, z), heading = curve.at(w["along"], w["right"])
+        ax.add_patch(Rectangle((x - w["width"] / 2, z - w["length"] / 2), w["width"], w["length"],
+                               angle=-heading, rotation_point="center", facecolor="#7cc4ec",
+                               edgecolor="#2a78a8", zorder=2))
+    for i, c in enumerate(d["crowds"]):
+        x, _, z0 = c["position"]
+        colour = ["#2bb5a8", "#f06eaa", "#9b6cd8", "#f39a3c", "#7f8c8d", "#5d6d7e"][i % 6]
+        ax.plot([x, x], [z0, z0 + c["walk"]], color=colour, lw=2.2, alpha=0.45, zorder=3)
+        ax.add_patch(Rectangle((x - 3, z0 - BOX_BACK), 6, 2 * BOX_BACK, facecolor=colour,
+                               edgecolor="black", lw=0.5, zorder=4))
+        ax.text(x, z0, "C%d" % (i + 1), ha="center", va="center", fontsize=5, color="white",
+                zorder=5)
+    for o in d["officers"]:
+        (x, _, z), _ = curve.at(o["along"], o["right"])
+        ax.add_patch(Circle((x, z), o["sight"], facecolor="#ff4a3a", alpha=0.18, edgecolor="none",
+                            zorder=3))
+        ax.add_patch(Circle((x, z), o["sight"], facecolor="none", edgecolor="#8a0a14", lw=1.0,
+                            zorder=4))
+        ax.add_patch(Circle((x, z), o["leap"], facecolor="none", edgecolor="#8a0a14", lw=0.7,
+                            ls=":", zorder=4))
+        ax.plot([x], [z], marker="o", color="#22357a", markersize=4, zorder=5)
+        ax.text(x + o["sight"] * 0.72, z + o["sight"] * 0.72, "%.0f" % o["along"], fontsize=5,
+                color="#8a0a14", zorder=5)
+    for t in d["treasures"]:
+        (x, _, z), _ = curve.at(t["along"], t["right"])
+        ax.plot([x], [z], marker="*", color="#ffc531", markeredgecolor="#6e4a00", markersize=8,
+                zorder=6)
+    (x0, _, z0), _ = curve.at(track_end + 2, -ROAD_WIDTH / 2)
+    (x1, _, z1), _ = curve.at(track_end + 2, ROAD_WIDTH / 2)
+    ax.plot([x0, x1], [z0, z1], color="black", lw=3, zorder=6)
+    ax.text((x0 + x1) / 2, z0 + 3, "finish", ha="center", fontsize=6, zorder=6)
+    (sx, _, sz), _ = curve.at(START)
+    ax.plot([sx], [sz], marker="^", color="#e53935", markersize=7, zorder=6)
+    ax.set_aspect("equal")
+    ax.set_xlim(-26, 26)
+    ax.set_ylim(-10, max(p[2] for p in centre) + 8)
+    ax.set_title("Level %d: %s, %d units, %d officers, opens on %s (%s side)"
+                 % (number, k["setting"], round(track_end), len(d["officers"]), k["open"],
+                    "left" if k["side"] < 0 else "right"), fontsize=7)
+    ax.tick_params(labelsize=5)
+    ax.set_xlabel("x (units); marks along the track every 25 units", fontsize=6)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
 def main():
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "--maps":
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            sys.exit("make_level.py --maps needs matplotlib (Debian: python3-matplotlib, for "
+                     "/usr/bin/python3)")
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for n in KNOBS:
+            draw_map(n, os.path.join(sys.argv[2], "level_%02d.png" % n))
+        return
+    if len(sys.argv) > 1:
+        sys.exit(__doc__)
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
     scenes = [(name, make(int(name.rsplit("_", 1)[1]))) for name, make in LEVELS.items()]
     for name, description in scenes + list(STRESS.items()):
@@ -663,4 +753,3 @@ def main():
 
 if __name__ == "__main__":
     main()
-
