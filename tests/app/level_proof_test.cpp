@@ -1,9 +1,11 @@
 // Slip Away tests. Every level of the build list, played by the program as CI runs it: it loads
 // without a warning, the autopilot wins it, and from level 3 on a runner that never steers loses
-// it. One test case a level, so that ctest runs them side by side.
+// it; the human pilot's wins over a few seeds are reported. One test case a level, so that ctest
+// runs them side by side.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +67,35 @@ TEST_P(Level, FromLevelThreeOnARunnerThatNeverSteersLosesIt) {
   EXPECT_EQ(testing_support::summaryValue(first, "scene"), "SCN_Level_" + std::to_string(level)) << first;
   EXPECT_EQ(testing_support::summaryValue(first, "outcome"), "failed") << first;
   EXPECT_GT(std::stoi(testing_support::summaryValue(first, "hits")), 0) << first;
+}
+
+// How the level goes for a new-to-average player: the human pilot over a few seeds, written to
+// the test's output as a report line. How hard a level should be is the difficulty tool's
+// business (tools/difficulty.py over many seeds); here every run must end cleanly, as a win or a
+// loss, on the level asked for.
+TEST_P(Level, TheHumanPilotsWinRateIsReported) {
+  const int level = GetParam();
+  constexpr int kSeeds = 4;
+  int won = 0;
+  std::ostringstream ends;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    SavedFolder data;
+    const testing_support::ProgramRun r =
+        run("--headless --pilot human --level " + std::to_string(level) + " --seed " + std::to_string(seed) +
+                " --seconds " + kSeconds + " --data-dir " + data.folder.path().string(),
+            data.folder.path() / "log.txt");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(testing_support::summaryValue(first, "scene"), "SCN_Level_" + std::to_string(level)) << first;
+    const std::string outcome = testing_support::summaryValue(first, "outcome");
+    EXPECT_TRUE(outcome == "completed" || outcome == "failed") << "seed " << seed << ": " << first;
+    EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
+    if (outcome == "completed") ++won;
+    else ends << " " << testing_support::summaryValue(first, "distance");
+  }
+  std::cout << "[ report   ] level " << level << ": the human pilot won " << won << " of " << kSeeds
+            << " seeds" << (won < kSeeds ? "; lost at distance" + ends.str() : std::string()) << "\n";
+  RecordProperty("human_pilot_won", won);
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildList, Level, ::testing::ValuesIn(levelsOfBuildList(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json")),
