@@ -48,11 +48,11 @@ KNOBS = {
     5: ("town",    225,  4,   3.0,  1,    4.8, 70,  4,      1,    1,   10.0, 4.3, 2,   3,     1,   56, "kerb",   1, 18),
     6: ("town",    230,  5,   3.0,  1,    4.9, 68,  4,      1,    1,   10.5, 4.4, 2,   3,     1,  112, "crowd", -1, 18),
     7: ("town", 235, 5, 3.5, 2, 5.0, 64, 4, 1, 1, 10.5, 4.5, 2, 2, 1, 82, "kerb", -1, 20),
-    8: ("park",    235,  6,   3.5,  1,    5.0, 62,  5,      1,    1,   11.0, 4.6, 2,   2,     1,   60, "crowd",  1, 17),
+    8: ("park", 235, 6, 3.5, 1, 5.0, 62, 5, 1, 1, 11.0, 4.6, 2, 2, 1, 60, "crowd", 1, 20),
     9: ("park", 240, 6, 4.0, 2, 5.1, 60, 4, 1, 1, 11.0, 4.7, 2, 2, 2, 108, "crowd", -1, 16),
     10: ("park", 240, 6, 4.0, 2, 5.2, 58, 5, 1, 1, 11.5, 4.8, 3, 2, 2, 88, "pair", 1, 16),
     11: ("park", 245, 7, 4.5, 2, 5.3, 56, 5, 1, 1, 11.5, 4.9, 3, 2, 2, 68, "kerb", 1, 15),
-    12: ("park", 245, 7, 4.5, 2, 5.4, 56, 5, 1, 1, 11.5, 5.0, 3, 2, 2, 92, "crowd", 1, 15),
+    12: ("park", 245, 7, 4.5, 2, 5.4, 56, 5, 1, 1, 11.5, 5.0, 3, 2, 2, 92, "crowd", 1, 18),
     13: ("park", 250, 7, 5.0, 2, 5.5, 54, 6, 2, 2, 12.0, 5.1, 3, 2, 2, 116, "crowd", -1, 15),
     14: ("harbour", 250, 8, 5.0, 2, 5.5, 54, 6, 2, 2, 12.0, 5.2, 3, 2, 2, 76, "kerb", 1, 14),
     15: ("harbour", 255, 8, 5.5, 2, 5.6, 52, 6, 2, 2, 12.5, 5.3, 4, 2, 2, 114, "pair", -1, 14),
@@ -75,6 +75,9 @@ KERB_SIDE = 3.3      # officers at the kerb stand this far off it: a runner on t
 KERB_SIGHT = 5.2     # their sight and leap radii
 KERB_LEAP = 4.0
 KERB_AHEAD = 8       # the crowd after a kerb officer is met this far past him (at full speed)
+CROSSING_FROM = 5    # from this level on the crowds on either side of a kerb officer change sides
+KERB_PAST = 14       # such an officer stands at least this far past the last crowd's sheltering
+CROWD_STOP = 8       # and its people stop this far short of him, or as far past their officers' rings
 BOX_BACK = 3.0       # a crowd's box reaches this far behind its node
 RUNNER_SPEED = 8.0   # the runner's full speed, reached 2 s after the start
 STEER_REACH = 3.75   # how far off the centre line a runner can steer (half the spline's width)
@@ -125,13 +128,22 @@ def zone_layout(number, k):
             # The level opens on him: the first crowd is met a little past him.
             placed.append({"kind": "kerb", "officers": [at], "side": -crowd_side})
             at += KERB_AHEAD + k["sight"] + k["slack"] + BOX_BACK
-        else:
+        elif number < CROSSING_FROM:
             # Between two crowds, well before the next one is met, on the side away from the
             # last one (whose people walk on past him) and from the next, which keeps to the
             # last one's side: keeping away from him leads to it.
             crowd_side = placed[-1]["side"]
             placed.append({"kind": "kerb", "officers": [at - k["sight"] - k["slack"] - 22],
                            "side": -crowd_side})
+        else:
+            # Later, he stands on the last crowd's side, past where its people stop, and the next
+            # crowd walks on the other: the runner crosses the road between them instead of
+            # keeping to one kerb all the way.
+            last = placed[-1]
+            crowd_side = -last["side"]
+            leave = last["officers"][-1] + k["sight"] + 3
+            placed.append({"kind": "kerb", "side": last["side"],
+                           "officers": [(leave + KERB_PAST + at - k["sight"]) / 2]})
     return placed
 
 
@@ -264,10 +276,13 @@ def describe(number):
         # The crowd stands on the centre line on the teaching levels, off it later; its
         # officers stand on its other side, near enough the centre line to see a runner there.
         crowd_right = 0.0 if teach else side * CROWD_SIDE
-        # On levels 1-4 they stand at the kerb, their rings short of the far one.
+        # On levels 1-4 they stand at the kerb, their rings short of the far one. Where crowds
+        # change sides they stand on the centre line, clear of the people of the crowd on the
+        # other side, which walk past them alongside this one.
+        crossing = number >= CROSSING_FROM and k["kerb"] > 0
         for j, a in enumerate(alongs):
-            officers.append({"along": a, "right": -side * (TEACH_SIDE if lane else 2.0 + 0.5 * j),
-                             "sight": sight, "leap": leap})
+            right = 0.0 if crossing else -side * (TEACH_SIDE if lane else 2.0 + 0.5 * j)
+            officers.append({"along": a, "right": right, "sight": sight, "leap": leap})
         catch = alongs[0] - sight - k["slack"]
         leave = alongs[-1] + sight + 3
         t = runner_clock(curve, crowds, all_officers, catch)
@@ -280,6 +295,15 @@ def describe(number):
         z0 = z_catch + BOX_BACK - walk * t
         y0 = curve.at(along_at_z(curve, z0))[0][1]
         walk_far = (curve.at(leave)[0][2] + 25) - z0
+        for later in layout[i + 1:]:
+            # Its people stop short of an officer at the kerb on their side ahead.
+            # Its people stop once the runner is past its officers when an officer at the kerb
+            # on their side follows: the runner leaves them and crosses to the next crowd.
+            if later["kind"] == "kerb" and later["side"] == side and later["officers"][0] > \
+                    b["officers"][-1]:
+                walk_far = min(walk_far, later["officers"][0] - CROWD_STOP - z0,
+                               curve.at(leave)[0][2] + CROWD_STOP - z0)
+                break
         crowds.append({"position": [round(crowd_right, 3), y0, round(z0, 3)],
                        "look": looks[i % len(looks)], "walk": round(walk_far, 1),
                        "speed": walk, "lead": lead, "depth": 3 if len(alongs) == 1 else 6})
