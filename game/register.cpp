@@ -4,6 +4,7 @@
 #include "game/crowd.h"
 #include "game/death_collider.h"
 #include "game/main_character.h"
+#include "game/officer_hint.h"
 #include "game/police.h"
 #include "game/treasure.h"
 #include "kit/characters/character_body.h"
@@ -20,6 +21,7 @@ void registerGameLayerComponents(platform::ComponentRegistry& registry) {
   registry.add<PoliceNPC>("PoliceNPC");
   registry.add<Treasure>("Treasure");
   registry.add<TreasureManager>("TreasureManager");
+  registry.add<OfficerHint>("OfficerHint");
 }
 
 }  // namespace game

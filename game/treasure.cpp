@@ -2,12 +2,14 @@
 #include "game/treasure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/main_character.h"
 #include "kit/effects/cues/sound_cues.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/time.h"
 #include "platform/fx/haptics.h"
 #include "runner/game_manager.h"
 #include "runner/main_chara.h"
@@ -26,6 +28,33 @@ void Treasure::onCreate() {
     baseColor = r->material().mainColor();
     baseOutlineColor = r->material().color("_OutlineColor");
   }
+  if (platform::SceneNode* l = look.get()) {
+    lookPosition_ = l->localPosition();
+    lookRotation_ = l->localRotation();
+    lookScale_ = l->localScale();
+  }
+  // Each its own phase, so that a row of them does not bob in step.
+  lyingFor_ = platform::Random::range(0.0f, bobPeriod);
+}
+
+void Treasure::onUpdate() {
+  platform::SceneNode* l = look.get();
+  if (!l || hasTriggered || ejected_) return;
+  lyingFor_ += platform::Time::deltaTime();
+  const float period = bobPeriod > 0 ? bobPeriod : 1.0f;
+  const float wave = std::sin(2.0f * platform::kPi * lyingFor_ / period);
+  l->setLocalPosition(lookPosition_ + platform::Vec3(0, hover + bob * wave, 0));
+  l->setLocalRotation(platform::fromEuler(platform::Vec3(0, spin * lyingFor_, 0)) * lookRotation_);
+  l->setLocalScale(lookScale_ * lyingScale);
+}
+
+void Treasure::settle() {
+  if (platform::SceneNode* l = look.get()) {
+    l->setLocalPosition(lookPosition_);
+    l->setLocalRotation(lookRotation_);
+    l->setLocalScale(lookScale_);
+  }
+  if (platform::SceneNode* g = glow.get()) g->setActive(false);
 }
 
 void Treasure::onTriggerEnter(platform::Collider& other) {
@@ -35,12 +64,14 @@ void Treasure::onTriggerEnter(platform::Collider& other) {
     platform::Log::warning("Treasure '" + node().path() + "' touched, but there is no stack to take it");
     return;
   }
+  settle();
   manager->AddTreasure(*this);
   hasTriggered = true;
 }
 
 void Treasure::Eject() {
   ejected_ = true;
+  settle();
   node().setParent(nullptr, true);
   platform::Collider* c = collider.get();
   if (c) c->setTrigger(false);

@@ -4,6 +4,10 @@
 // TreasureManager owns the stack, fades it with the character when it hides, and cashes it at
 // the finish (the end sequence calls GetScore()).
 //
+// While it lies on the track its look floats above the road, bobbing and turning, a size
+// larger, under a glow that reads from far off; once picked up the look is back to its own
+// size and place on the stack and the glow is off.
+//
 // A treasure goes lying (trigger, kinematic) -> carried (child of the stack's container, still
 // trigger and kinematic) -> thrown off (free, solid, layer 0, dynamic), and never back.
 #pragma once
@@ -24,6 +28,13 @@ class Treasure : public platform::Component {
  public:
   float ejectForce = 10;   // strength of the push when thrown off (a force over one step)
   float ejectRadius = 10;  // [Units: wu] radius of that push
+  platform::Ref<platform::SceneNode> look;  // floats while it lies
+  platform::Ref<platform::SceneNode> glow;  // shown while it lies
+  float hover = 0.45f;      // [Units: wu] the look's lift while it lies
+  float bob = 0.12f;        // [Units: wu] up and down about that
+  float bobPeriod = 1.4f;   // [Units: s] [Limit: > 0]
+  float spin = 90;          // [Units: degrees/s] turning about its up
+  float lyingScale = 1.5f;  // the look's size while it lies, times its own
 
   // The height of its collider's world bounds when it was created.
   float Height() const { return height; }
@@ -44,10 +55,14 @@ class Treasure : public platform::Component {
   template <class T>
   static void describe(platform::Fields<T>& f) {
     f.add("ejectForce", &T::ejectForce).add("ejectRadius", &T::ejectRadius);
+    f.add("look", &T::look).add("glow", &T::glow).add("hover", &T::hover).add("bob", &T::bob);
+    f.add("bobPeriod", &T::bobPeriod).add("spin", &T::spin).add("lyingScale", &T::lyingScale);
   }
 
  protected:
   void onCreate() override;
+  // The lying treasure's float.
+  void onUpdate() override;
   // The main character's collider (tagged "Player") picks it up, once.
   void onTriggerEnter(platform::Collider& other) override;
 
@@ -60,8 +75,14 @@ class Treasure : public platform::Component {
   float height = 0;  // [Units: wu]
 
  private:
+  // The look at its own size and place, the glow off: it is no longer lying on the track.
+  void settle();
   LookColors look_;
   bool ejected_ = false;
+  platform::Vec3 lookPosition_{0};
+  platform::Quat lookRotation_ = platform::identity();
+  platform::Vec3 lookScale_{1};
+  float lyingFor_ = 0;  // [Units: s]
 };
 
 class TreasureManager : public kit::Singleton<TreasureManager> {

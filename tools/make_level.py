@@ -5,6 +5,7 @@ the stealth game on it: crowds, officers, treasures and water, each placed by it
 the track and its offset to the right of the centre line.
 
     tools/make_level.py            # rewrites every level below
+    tools/make_level.py --maps DIR # draws every level from above into DIR (needs matplotlib)
 The scene files under assets/scenes are the game's content; edit the descriptions here (or the
 files themselves) and run this again.
 """
@@ -13,11 +14,13 @@ import math
 import os
 
 # The difficulty curve: one row a level, each knob moving towards harder as the level number
-# rises. Levels 1 and 2 teach (one officer in plain sight with a crowd right before it, then two
-# of them); later levels combine two officers behind one crowd, officers at the kerb that are
-# passed only by keeping to the far side, hills with drops and water beside them.
+# rises. Levels 1 and 2 teach (one officer in plain sight with a crowd on the centre line right
+# before him, then two of them); levels 3 and 4 put the crowds at the kerb and leave a lane past
+# every ring; later levels combine crowds that change sides, officers at the kerb that are passed
+# only by keeping to the far side, crowds that carry the runner past two officers, hills with
+# drops and water beside them.
 #   setting   the scenery: town, park or harbour
-#   length    track before the run-out (units)
+#   length    track before the run-out (units), at least
 #   bend      how far each bend swings the track sideways (units)
 #   hills     height of the hills between the crowds (units); drops: how many end in a drop
 #   walk      the crowds' walking speed (units/s); a hidden runner goes CROWD_LEAD faster
@@ -27,45 +30,57 @@ import os
 #   sight     officers' detection radius (units); leap: their leap radius (units)
 #   risk      treasures inside an officer's ring; reward: treasures on the open track
 #   water     ponds beside the drops
+#   first     along the track: the first officer (each level opens somewhere else)
+#   open      what the runner meets first: "crowd" (an officer beside a crowd), "kerb" (an
+#             officer at the kerb, the crowd after him) or "pair" (a crowd past two officers)
+#   side      which side of the road the first crowd walks (-1 left, 1 right)
+#   slack     how far before an officer's ring a runner at full speed meets the crowd (units):
+#             room for a runner that comes late
 KNOB_NAMES = ("setting", "length", "bend", "hills", "drops", "walk", "gap", "officers", "pairs",
-              "kerb", "sight", "leap", "risk", "reward", "water")
+              "kerb", "sight", "leap", "risk", "reward", "water", "first", "open", "side",
+              "slack")
 KNOBS = {
-    #     setting    length bend hills drops walk  gap  officers pairs kerb sight leap risk reward water
-    1: ("town",   225,   0,   1.0,  0,    4.5,  999,  1,       0,    0,   9.0,  4.0, 0,   3,     0),
-    2: ("town",   230,   2,   1.5,  0,    4.5,  100,  2,       0,    0,   9.5,  4.0, 1,   3,     0),
-    3: ("town",   235,   3,   2.0,  1,    4.6,  96,   3,       0,    1,   10.0, 4.2, 1,   3,     1),
-    4: ("town",   240,   4,   2.5,  1,    4.7,  94,   3,       0,    1,   10.0, 4.3, 1,   3,     1),
-    5: ("town",   245,   4,   3.0,  1,    4.8,  92,   4,       1,    1,   10.5, 4.4, 2,   3,     1),
-    6: ("town",   250,   5,   3.0,  1,    4.9,  90,   4,       1,    1,   10.5, 4.5, 2,   3,     1),
-    7: ("town",   255,   5,   3.5,  2,    5.0,  88,   5,       1,    1,   11.0, 4.6, 2,   2,     1),
-    8: ("park",   260,   6,   3.5,  1,    5.0,  87,   5,       1,    1,   11.0, 4.7, 2,   2,     1),
-    9: ("park",   265,   6,   4.0,  2,    5.1,  85,   5,       1,    1,   11.5, 4.8, 2,   2,     2),
-    10: ("park",   270,   6,   4.0,  2,    5.2,  83,   6,       2,    1,   11.5, 4.9, 3,   2,     2),
-    11: ("park",   275,   7,   4.5,  2,    5.3,  82,   6,       1,    1,   11.5, 5.0, 3,   2,     2),
-    12: ("park",   280,   7,   4.5,  2,    5.4,  79,   6,       1,    1,   11.5, 5.1, 3,   2,     2),
-    13: ("park",   285,   7,   5.0,  2,    5.5,  77,   7,       3,    1,   12.0, 5.2, 3,   2,     2),
-    14: ("harbour",290,   8,   5.0,  2,    5.5,  75,   7,       3,    1,   12.5, 5.3, 3,   2,     2),
-    15: ("harbour",295,   8,   5.5,  2,    5.6,  73,   7,       3,    1,   12.5, 5.4, 4,   2,     2),
-    16: ("harbour",300,   8,   5.5,  3,    5.7,  72,   8,       3,    2,   12.5, 5.5, 4,   1,     3),
-    17: ("harbour",305,   9,   6.0,  3,    5.8,  70,   8,       3,    2,   13.0, 5.6, 4,   1,     3),
-    18: ("harbour",310,   9,   6.0,  3,    5.9,  68,   8,       3,    2,   13.0, 5.7, 4,   1,     3),
-    19: ("harbour",315,   10,  6.5,  3,    6.0,  66,   8,       3,    2,   13.0, 5.8, 5,   1,     3),
-    20: ("harbour",320,   10,  7.0,  3,    6.0,  64,   8,       3,    2,   13.5, 6.0, 5,   1,     3),
+    #     setting   length bend hills drops walk gap officers pairs kerb sight leap risk reward water first open  side slack
+    1: ("town",    200,  0,   1.0,  0,    4.5, 999, 1,      0,    0,   7.0, 3.6, 0,   3,     0,   70, "crowd",  1, 22),
+    2: ("town",    210,  2,   1.5,  0,    4.5, 80,  2,      0,    0,   7.2, 3.8, 1,   3,     0,   62, "crowd", -1, 22),
+    3: ("town",    215,  3,   2.0,  1,    4.6, 74,  3,      0,    1,   7.2, 4.0, 1,   3,     1,   66, "crowd",  1, 20),
+    4: ("town",    220,  4,   2.5,  1,    4.7, 72,  3,      0,    1,   7.2, 4.1, 1,   3,     1,   98, "crowd", -1, 20),
+    5: ("town",    225,  4,   3.0,  1,    4.8, 70,  4,      1,    1,   10.0, 4.3, 2,   3,     1,   56, "kerb",   1, 18),
+    6: ("town",    230,  5,   3.0,  1,    4.9, 68,  4,      1,    1,   10.5, 4.4, 2,   3,     1,  112, "crowd", -1, 18),
+    7: ("town", 235, 5, 3.5, 2, 5.0, 64, 4, 1, 1, 10.5, 4.5, 2, 2, 1, 82, "kerb", -1, 20),
+    8: ("park", 235, 6, 3.5, 1, 5.0, 62, 5, 1, 1, 11.0, 4.6, 2, 2, 1, 60, "crowd", 1, 20),
+    9: ("park", 240, 6, 4.0, 2, 5.1, 60, 4, 1, 1, 11.0, 4.7, 2, 2, 2, 108, "crowd", -1, 16),
+    10: ("park", 240, 6, 4.0, 2, 5.2, 58, 5, 1, 1, 11.5, 4.8, 3, 2, 2, 88, "pair", 1, 16),
+    11: ("park", 245, 7, 4.5, 2, 5.3, 56, 5, 1, 1, 11.5, 4.9, 3, 2, 2, 68, "kerb", 1, 15),
+    12: ("park", 245, 7, 4.5, 2, 5.4, 56, 5, 1, 1, 11.5, 5.0, 3, 2, 2, 92, "crowd", 1, 18),
+    13: ("park", 250, 7, 5.0, 2, 5.5, 54, 6, 2, 2, 12.0, 5.1, 3, 2, 2, 116, "crowd", -1, 15),
+    14: ("harbour", 250, 8, 5.0, 2, 5.5, 54, 6, 2, 2, 12.0, 5.2, 3, 2, 2, 76, "kerb", 1, 14),
+    15: ("harbour", 255, 8, 5.5, 2, 5.6, 52, 6, 2, 2, 12.5, 5.3, 4, 2, 2, 114, "pair", -1, 14),
+    16: ("harbour", 255, 8, 5.5, 3, 5.7, 52, 6, 2, 2, 12.5, 5.4, 4, 1, 3, 58, "crowd", -1, 14),
+    17: ("harbour", 260, 9, 6.0, 3, 5.8, 50, 6, 2, 2, 12.5, 5.5, 4, 1, 3, 104, "kerb", -1, 13),
+    18: ("harbour", 260, 9, 6.0, 3, 5.9, 50, 6, 2, 2, 13.0, 5.6, 4, 1, 3, 86, "crowd", 1, 13),
+    19: ("harbour", 265, 10, 6.5, 3, 6.0, 48, 6, 2, 2, 13.0, 5.7, 5, 1, 3, 120, "crowd", -1, 13),
+    20: ("harbour", 265, 10, 7.0, 3, 6.0, 48, 6, 2, 2, 13.5, 5.8, 5, 1, 3, 94, "pair", -1, 12),
 }
 
 START = 8.0          # along the track where the runner stands (its first point lies 8 behind)
-FIRST_OFFICER = 78   # along the track: the first officer, a good few seconds into the run
 PAIR_LEAD = 0.25     # how much faster than such a crowd a runner hidden in it goes
 PAIR_SPAN = 14       # along the track between the two officers a crowd carries the runner past
-CATCH_SLACK = 9      # the runner meets its crowd this far before the officer's ring
 CROWD_SIDE = 3.3     # crowds stand this far off the centre line (from level 3 on), so that a
                      # runner that never steers runs past their boxes
+TEACH_SIDE = 4.0     # on levels 1-4 the officers stand this far off the centre line, so that
+TEACH_LEVELS = 4     # their rings leave a lane at the far kerb
 KERB_SIDE = 3.3      # officers at the kerb stand this far off it: a runner on the centre line is
                      # in their sight, one at the far kerb is not
 KERB_SIGHT = 5.2     # their sight and leap radii
 KERB_LEAP = 4.0
+KERB_AHEAD = 8       # the crowd after a kerb officer is met this far past him (at full speed)
+CROSSING_FROM = 5    # from this level on the crowds on either side of a kerb officer change sides
+KERB_PAST = 14       # such an officer stands at least this far past the last crowd's sheltering
+CROWD_STOP = 8       # and its people stop this far short of him, or as far past their officers' rings
 BOX_BACK = 3.0       # a crowd's box reaches this far behind its node
 RUNNER_SPEED = 8.0   # the runner's full speed, reached 2 s after the start
+STEER_REACH = 3.75   # how far off the centre line a runner can steer (half the spline's width)
 
 
 def knobs(number):
@@ -73,16 +88,20 @@ def knobs(number):
 
 
 def beats(k):
-    """What the runner meets, in order: ("crowd", [officer sides]) or ("kerb", side), with the
-    crowds spread between the kerb officers."""
+    """What the runner meets, in order: ("crowd", number of officers it carries the runner
+    past) or ("kerb", None), with the kerb officers spread between the crowds."""
     singles = k["officers"] - 2 * k["pairs"] - k["kerb"]
     crowds = [2] * k["pairs"] + [1] * singles
-    # Pairs towards the end, the first crowd always a single one: a level opens gently.
+    # Pairs towards the end: the first crowd is a single one unless the level opens on a pair.
     crowds.sort()
+    if k["open"] == "pair" and k["pairs"]:
+        crowds.remove(2)
+        crowds.insert(0, 2)
     out = [("crowd", n) for n in crowds]
+    first_kerb = 0 if k["open"] == "kerb" else 1
     for i in range(k["kerb"]):
-        # A kerb officer after the first crowd and then every other beat.
-        out.insert(min(1 + 2 * i, len(out)), ("kerb", None))
+        # A kerb officer first (or after the first crowd) and then every other beat.
+        out.insert(min(first_kerb + 2 * i, len(out)), ("kerb", None))
     return out
 
 
@@ -91,23 +110,40 @@ def zone_layout(number, k):
     each crowd shelters the runner over, and the free stretches between them."""
     rnd = random_for(number)
     placed = []
-    at = FIRST_OFFICER
-    for kind, n in beats(k):
-        side = rnd.choice((-1, 1))
+    at = k["first"]
+    crowd_side = k["side"]
+    seq = beats(k)
+    # A runner keeps to its crowd while the next officer is in view (some 40 units ahead):
+    # the next crowd's officer stands far enough on for it to have left the last one by then.
+    gap = max(k["gap"], k["sight"] + 54)
+    for i, (kind, n) in enumerate(seq):
         if kind == "crowd":
-            officers = [at + PAIR_SPAN * i for i in range(n)]
-            placed.append({"kind": "crowd", "officers": officers, "side": side})
-            at = officers[-1] + k["gap"]
+            officers = [at + PAIR_SPAN * j for j in range(n)]
+            placed.append({"kind": "crowd", "officers": officers, "side": crowd_side})
+            at = officers[-1] + gap
+            # From level 12 on every crowd walks on the other side from the last one: the
+            # runner crosses the road between the rings. Earlier, the side is a coin toss.
+            crowd_side = -crowd_side if number >= 12 else rnd.choice((-1, 1))
+        elif i == 0:
+            # The level opens on him: the first crowd is met a little past him.
+            placed.append({"kind": "kerb", "officers": [at], "side": -crowd_side})
+            at += KERB_AHEAD + k["sight"] + k["slack"] + BOX_BACK
+        elif number < CROSSING_FROM:
+            # Between two crowds, well before the next one is met, on the side away from the
+            # last one (whose people walk on past him) and from the next, which keeps to the
+            # last one's side: keeping away from him leads to it.
+            crowd_side = placed[-1]["side"]
+            placed.append({"kind": "kerb", "officers": [at - k["sight"] - k["slack"] - 22],
+                           "side": -crowd_side})
         else:
-            # Well before the next crowd is met, on the side away from it, so that keeping away
-            # from him leads to it.
-            placed.append({"kind": "kerb", "officers": [at - k["sight"] - CATCH_SLACK - 24],
-                           "side": side})
-            at += 12
-    for i, b in enumerate(placed):
-        if b["kind"] == "kerb" and 0 < i < len(placed) - 1:
-            b["side"] = -placed[i - 1]["side"]
-            placed[i + 1]["side"] = placed[i - 1]["side"]
+            # Later, he stands on the last crowd's side, past where its people stop, and the next
+            # crowd walks on the other: the runner crosses the road between them instead of
+            # keeping to one kerb all the way.
+            last = placed[-1]
+            crowd_side = -last["side"]
+            leave = last["officers"][-1] + k["sight"] + 3
+            placed.append({"kind": "kerb", "side": last["side"],
+                           "officers": [(leave + KERB_PAST + at - k["sight"]) / 2]})
     return placed
 
 
@@ -125,7 +161,7 @@ def track_points(number, k, layout):
     for b in layout:
         if b["kind"] == "crowd":
             first, last = b["officers"][0], b["officers"][-1]
-            keep.append((first - k["sight"] - CATCH_SLACK - 14, last + k["sight"] + 8))
+            keep.append((first - k["sight"] - k["slack"] - 14, last + k["sight"] + 8))
         else:
             # Straight by the kerb officers too: a crowd passing them keeps its side.
             keep.append((b["officers"][0] - 22, b["officers"][0] + 12))
@@ -223,6 +259,7 @@ def describe(number):
     points, free = track_points(number, k, layout)
     curve = TrackCurve(points)
     teach = number <= 2
+    lane = number <= TEACH_LEVELS
     walk = k["walk"]
     looks = ["crowd_teal", "crowd_pink", "crowd_purple", "crowd_orange", "crowd_mixed", "crowd"]
     crowds, officers, treasures, water = [], [], [], []
@@ -239,10 +276,14 @@ def describe(number):
         # The crowd stands on the centre line on the teaching levels, off it later; its
         # officers stand on its other side, near enough the centre line to see a runner there.
         crowd_right = 0.0 if teach else side * CROWD_SIDE
+        # On levels 1-4 they stand at the kerb, their rings short of the far one. Where crowds
+        # change sides they stand on the centre line, clear of the people of the crowd on the
+        # other side, which walk past them alongside this one.
+        crossing = number >= CROSSING_FROM and k["kerb"] > 0
         for j, a in enumerate(alongs):
-            officers.append({"along": a, "right": -side * (2.0 + 0.5 * j), "sight": sight,
-                             "leap": leap})
-        catch = alongs[0] - sight - CATCH_SLACK
+            right = 0.0 if crossing else -side * (TEACH_SIDE if lane else 2.0 + 0.5 * j)
+            officers.append({"along": a, "right": right, "sight": sight, "leap": leap})
+        catch = alongs[0] - sight - k["slack"]
         leave = alongs[-1] + sight + 3
         t = runner_clock(curve, crowds, all_officers, catch)
         # A crowd that carries the runner past two officers is deeper, and a runner hidden in
@@ -254,6 +295,15 @@ def describe(number):
         z0 = z_catch + BOX_BACK - walk * t
         y0 = curve.at(along_at_z(curve, z0))[0][1]
         walk_far = (curve.at(leave)[0][2] + 25) - z0
+        for later in layout[i + 1:]:
+            # Its people stop short of an officer at the kerb on their side ahead.
+            # Its people stop once the runner is past its officers when an officer at the kerb
+            # on their side follows: the runner leaves them and crosses to the next crowd.
+            if later["kind"] == "kerb" and later["side"] == side and later["officers"][0] > \
+                    b["officers"][-1]:
+                walk_far = min(walk_far, later["officers"][0] - CROWD_STOP - z0,
+                               curve.at(leave)[0][2] + CROWD_STOP - z0)
+                break
         crowds.append({"position": [round(crowd_right, 3), y0, round(z0, 3)],
                        "look": looks[i % len(looks)], "walk": round(walk_far, 1),
                        "speed": walk, "lead": lead, "depth": 3 if len(alongs) == 1 else 6})
@@ -627,7 +677,96 @@ def standalone(d):
     return [{"name": "GameManager", "components": [{"type": "GameManager"}]}]
 
 
+def draw_map(number, path):
+    """One level seen from above: the road and its kerbs, every crowd with the stretch it walks,
+    every officer with his ring of sight and his leap radius, the treasures, the water and the
+    finish, with distances along the track marked every 25 units."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from matplotlib.patches import Circle, Polygon, Rectangle
+    d = describe(number)
+    k = knobs(number)
+    curve = TrackCurve(with_run_out(d["points"]))
+    track_end = TrackCurve(d["points"]).lengths[-1]
+    end = curve.lengths[-1]
+    steps = [i * 1.0 for i in range(int(end) + 1)]
+    fig, ax = plt.subplots(figsize=(5, 13))
+    left = [curve.at(a, -ROAD_WIDTH / 2)[0] for a in steps]
+    right = [curve.at(a, ROAD_WIDTH / 2)[0] for a in steps]
+    ax.add_patch(Polygon([(p[0], p[2]) for p in left + right[::-1]], closed=True,
+                         facecolor="#e8dcc4", edgecolor="none", zorder=1))
+    for side in (left, right):
+        ax.plot([p[0] for p in side], [p[2] for p in side], color="#6b5b45", lw=1.2, zorder=2)
+    centre = [curve.at(a)[0] for a in steps]
+    ax.plot([p[0] for p in centre], [p[2] for p in centre], color="#b9a98c", lw=0.6, ls="--",
+            zorder=2)
+    for a in range(0, int(end) + 1, 25):
+        (x0, _, z0), _ = curve.at(a, -ROAD_WIDTH / 2 - 0.5)
+        (x1, _, z1), _ = curve.at(a, -ROAD_WIDTH / 2 - 2.0)
+        ax.plot([x0, x1], [z0, z1], color="#333333", lw=0.8, zorder=2)
+        ax.text(x1 - 0.6, z1, str(a), ha="right", va="center", fontsize=6, color="#333333")
+    for w in d["water"]:
+        (x, _, z), heading = curve.at(w["along"], w["right"])
+        ax.add_patch(Rectangle((x - w["width"] / 2, z - w["length"] / 2), w["width"], w["length"],
+                               angle=-heading, rotation_point="center", facecolor="#7cc4ec",
+                               edgecolor="#2a78a8", zorder=2))
+    for i, c in enumerate(d["crowds"]):
+        x, _, z0 = c["position"]
+        colour = ["#2bb5a8", "#f06eaa", "#9b6cd8", "#f39a3c", "#7f8c8d", "#5d6d7e"][i % 6]
+        ax.plot([x, x], [z0, z0 + c["walk"]], color=colour, lw=2.2, alpha=0.45, zorder=3)
+        ax.add_patch(Rectangle((x - 3, z0 - BOX_BACK), 6, 2 * BOX_BACK, facecolor=colour,
+                               edgecolor="black", lw=0.5, zorder=4))
+        ax.text(x, z0, "C%d" % (i + 1), ha="center", va="center", fontsize=5, color="white",
+                zorder=5)
+    for o in d["officers"]:
+        (x, _, z), _ = curve.at(o["along"], o["right"])
+        ax.add_patch(Circle((x, z), o["sight"], facecolor="#ff4a3a", alpha=0.18, edgecolor="none",
+                            zorder=3))
+        ax.add_patch(Circle((x, z), o["sight"], facecolor="none", edgecolor="#8a0a14", lw=1.0,
+                            zorder=4))
+        ax.add_patch(Circle((x, z), o["leap"], facecolor="none", edgecolor="#8a0a14", lw=0.7,
+                            ls=":", zorder=4))
+        ax.plot([x], [z], marker="o", color="#22357a", markersize=4, zorder=5)
+        ax.text(x + o["sight"] * 0.72, z + o["sight"] * 0.72, "%.0f" % o["along"], fontsize=5,
+                color="#8a0a14", zorder=5)
+    for t in d["treasures"]:
+        (x, _, z), _ = curve.at(t["along"], t["right"])
+        ax.plot([x], [z], marker="*", color="#ffc531", markeredgecolor="#6e4a00", markersize=8,
+                zorder=6)
+    (x0, _, z0), _ = curve.at(track_end + 2, -ROAD_WIDTH / 2)
+    (x1, _, z1), _ = curve.at(track_end + 2, ROAD_WIDTH / 2)
+    ax.plot([x0, x1], [z0, z1], color="black", lw=3, zorder=6)
+    ax.text((x0 + x1) / 2, z0 + 3, "finish", ha="center", fontsize=6, zorder=6)
+    (sx, _, sz), _ = curve.at(START)
+    ax.plot([sx], [sz], marker="^", color="#e53935", markersize=7, zorder=6)
+    ax.set_aspect("equal")
+    ax.set_xlim(-26, 26)
+    ax.set_ylim(-10, max(p[2] for p in centre) + 8)
+    ax.set_title("Level %d: %s, %d units, %d officers, opens on %s (%s side)"
+                 % (number, k["setting"], round(track_end), len(d["officers"]), k["open"],
+                    "left" if k["side"] < 0 else "right"), fontsize=7)
+    ax.tick_params(labelsize=5)
+    ax.set_xlabel("x (units); marks along the track every 25 units", fontsize=6)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
 def main():
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "--maps":
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            sys.exit("make_level.py --maps needs matplotlib (Debian: python3-matplotlib, for "
+                     "/usr/bin/python3)")
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for n in KNOBS:
+            draw_map(n, os.path.join(sys.argv[2], "level_%02d.png" % n))
+        return
+    if len(sys.argv) > 1:
+        sys.exit(__doc__)
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
     scenes = [(name, make(int(name.rsplit("_", 1)[1]))) for name, make in LEVELS.items()]
     for name, description in scenes + list(STRESS.items()):

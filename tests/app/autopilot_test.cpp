@@ -89,7 +89,7 @@ TEST_F(AutopilotTest, PickupsAndHitsPlayTheirEffects) {
     int level;
     bool autopilot;
     const char* tag;
-  } cases[] = {{1, true, "PickupSparkle"}, {2, false, "HitBurst"}};
+  } cases[] = {{1, true, "PickupSparkle"}, {3, false, "HitBurst"}};
   for (const Case& c : cases) {
     kit::Loader::levelOverride = c.level;
     ASSERT_FALSE(engine().scenes().loadBuildList(engine().assetsRoot() / "build.json"));

@@ -57,11 +57,11 @@ TEST(LevelLost, AnUnsteeredRunIsCaughtAndSavesNoProgress) {
   testing_support::TempFolder data;
   int code = -1;
   const std::string out =
-      run("--headless --level 2 --seconds 90 --data-dir " + data.path().string(), code);
+      run("--headless --level 3 --seconds 90 --data-dir " + data.path().string(), code);
   ASSERT_EQ(code, 0) << out;
   EXPECT_EQ(summaryValue(out, "outcome"), "failed") << out;
   const kit::GameData saved = savedIn(data.path());
-  EXPECT_EQ(saved.level, 2) << "a failure keeps the level played";
+  EXPECT_EQ(saved.level, 3) << "a failure keeps the level played";
   EXPECT_EQ(saved.currencyCount, 0);
 }
 

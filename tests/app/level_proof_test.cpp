@@ -1,8 +1,7 @@
 // Slip Away tests. Every level of the build list, played by the program as CI runs it: it loads
 // without a warning, the autopilot wins it, and from level 3 on a runner that never steers loses
-// it. The human pilot plays it over a few seeds too, for a report line of how often it wins
-// (the curve itself is measured by tools/difficulty.py over many more). One test case a level,
-// so that ctest runs them side by side.
+// it; the human pilot's wins over a few seeds are reported. One test case a level, so that ctest
+// runs them side by side.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -70,13 +69,16 @@ TEST_P(Level, FromLevelThreeOnARunnerThatNeverSteersLosesIt) {
   EXPECT_GT(std::stoi(testing_support::summaryValue(first, "hits")), 0) << first;
 }
 
-// A few seeds only, to keep the proof's time modest.
-constexpr int kHumanSeeds = 3;
-
-TEST_P(Level, TheHumanPilotsWinsAreReported) {
+// How the level goes for a new-to-average player: the human pilot over a few seeds, written to
+// the test's output as a report line. How hard a level should be is the difficulty tool's
+// business (tools/difficulty.py over many seeds); here every run must end cleanly, as a win or a
+// loss, on the level asked for.
+TEST_P(Level, TheHumanPilotsWinRateIsReported) {
   const int level = GetParam();
+  constexpr int kSeeds = 4;
   int won = 0;
-  for (int seed = 1; seed <= kHumanSeeds; ++seed) {
+  std::ostringstream ends;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
     SavedFolder data;
     const testing_support::ProgramRun r =
         run("--headless --pilot human --level " + std::to_string(level) + " --seed " + std::to_string(seed) +
@@ -86,13 +88,14 @@ TEST_P(Level, TheHumanPilotsWinsAreReported) {
     const std::string first = r.out.substr(0, r.out.find('\n'));
     EXPECT_EQ(testing_support::summaryValue(first, "scene"), "SCN_Level_" + std::to_string(level)) << first;
     const std::string outcome = testing_support::summaryValue(first, "outcome");
-    EXPECT_TRUE(outcome == "completed" || outcome == "failed") << "the run ends, won or lost, in time: " << first;
+    EXPECT_TRUE(outcome == "completed" || outcome == "failed") << "seed " << seed << ": " << first;
     EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
-    won += outcome == "completed";
+    if (outcome == "completed") ++won;
+    else ends << " " << testing_support::summaryValue(first, "distance");
   }
-  const std::string line = "human pilot won " + std::to_string(won) + " of " + std::to_string(kHumanSeeds);
-  RecordProperty("human_pilot", line);
-  std::cout << "level " << level << ": " << line << "\n";
+  std::cout << "[ report   ] level " << level << ": the human pilot won " << won << " of " << kSeeds
+            << " seeds" << (won < kSeeds ? "; lost at distance" + ends.str() : std::string()) << "\n";
+  RecordProperty("human_pilot_won", won);
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildList, Level, ::testing::ValuesIn(levelsOfBuildList(std::filesystem::path(SLIPAWAY_ASSETS_DIR) / "build.json")),

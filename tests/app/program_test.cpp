@@ -214,7 +214,9 @@ TEST(Program, TheAutopilotSlipsAwayAndARunnerThatNeverSteersIsCaught) {
     EXPECT_GE(std::stof(valueOf(r.out, "distance")), 180.0f) << r.out;
   }
   testing_support::TempFolder data;
-  Outcome r = runInProcess({"--headless", "--level", "2", "--seconds", "60", "--data-dir",
+  // Levels 1 and 2 teach with a crowd on the centre line: the first that a straight runner
+  // loses is level 3.
+  Outcome r = runInProcess({"--headless", "--level", "3", "--seconds", "60", "--data-dir",
                             data.path().string()});
   EXPECT_EQ(valueOf(r.out, "outcome"), "failed") << r.out;
   EXPECT_GT(std::stoi(valueOf(r.out, "hits")), 0) << r.out;

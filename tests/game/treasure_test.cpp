@@ -151,6 +151,45 @@ TEST_F(Treasures, ASurvivedHitThrowsTheTopChestOffAsAFreePhysicsObject) {
   EXPECT_TRUE(animator().getBool("IsHolding"));
 }
 
+// On the track a chest floats above the road, a size larger, turning, under its glow; once it
+// is picked up, and again when a hit throws it off, it is its own size at its own place with the
+// glow off, so that the stack stands as before.
+TEST_F(Treasures, ALyingChestFloatsUnderItsGlowAndOffTheTrackItIsItsOwnSizeWithoutIt) {
+  game::Treasure& chest = *chests[0];
+  platform::SceneNode* look = chest.look.get();
+  platform::SceneNode* glow = chest.glow.get();
+  ASSERT_NE(look, nullptr);
+  ASSERT_NE(glow, nullptr);
+  // The prefab's own pose of the look, before the first frame moves it.
+  const Vec3 ownScale(0.8f);
+  step(20);
+  EXPECT_TRUE(glow->activeInHierarchy());
+  EXPECT_GT(look->localPosition().y, chest.hover - chest.bob - 0.01f) << "lifted off the road";
+  EXPECT_NEAR(look->localScale().x, ownScale.x * chest.lyingScale, 1e-3f);
+  const platform::Quat turned = look->localRotation();
+  step(10);
+  EXPECT_LT(std::abs(glm::dot(turned, look->localRotation())), 0.9999f) << "it turns";
+
+  auto settled = [&](const char* when) {
+    EXPECT_FALSE(glow->activeInHierarchy()) << when;
+    EXPECT_NEAR(look->localPosition().y, 0.0f, 1e-4f) << when;
+    EXPECT_NEAR(look->localScale().x, ownScale.x, 1e-4f) << when;
+  };
+  pickUp(0);
+  settled("carried");
+  pickUp(1);
+  const float stacked = chests[1]->node().localPosition().y;
+  EXPECT_NEAR(stacked, chest.Height() / chests[1]->node().parent()->lossyScale().y, 1e-3f)
+      << "the second stands one chest's height up, as before";
+  step(30);
+  settled("carried, later");
+  chara->Hit(1);
+  chara->Hit(1);
+  ASSERT_TRUE(chest.IsEjected());
+  step(30);
+  settled("thrown off");
+}
+
 TEST_F(Treasures, FiveChestsAreCashedAs250InStepsOf50) {
   for (int i = 0; i < 5; ++i) pickUp(i);
   stack().GetScore();
