@@ -85,13 +85,18 @@ void OfficerHint::follow() {
   const platform::Vec3 p = camera->worldToScreenPoint(top);
   if (p.z <= 0) return;
   const platform::Vec2 screen = platform::Input::screenSize();
-  const platform::Vec2 lo = screen * screenMargin, hi = screen * (1.0f - screenMargin);
-  const platform::Vec2 at(std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y));
-  // The HUD spans the screen and the hint is anchored at its middle: canvas units from there.
   platform::UiRect* rect = getComponent<platform::UiRect>();
   const platform::Canvas* canvas = platform::Canvas::of(node());
   const float perUnit = canvas ? canvas->scaleFactor() : 1.0f;
-  if (rect && perUnit > 0) rect->setAnchoredPosition((at - screen * 0.5f) / perUnit);
+  if (!rect || perUnit <= 0) return;
+  // Screen y grows upwards and the hint stands above its point: its top stays under the HUD.
+  const float tall = rect->size().y * perUnit;
+  const platform::Vec2 lo = screen * screenMargin;
+  const platform::Vec2 hi(screen.x * (1.0f - screenMargin),
+                          std::max(lo.y, screen.y * (1.0f - hudClear) - tall));
+  const platform::Vec2 at(std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y));
+  // The HUD spans the screen and the hint is anchored at its middle: canvas units from there.
+  rect->setAnchoredPosition((at - screen * 0.5f) / perUnit);
 }
 
 void OfficerHint::setAlpha(float alpha) {

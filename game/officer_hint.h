@@ -25,6 +25,7 @@ class OfficerHint : public platform::Component {
   float fade = 0.25f;         // [Units: s] in and out
   float aboveCrowd = 3.2f;    // [Units: wu] the arrow's tip points this far above the crowd's feet
   float screenMargin = 0.08f; // [Range: 0-0.5] of the screen kept clear at its edges
+  float hudClear = 0.2f;      // [Range: 0-0.5] of the screen's height at the top left to the HUD
   platform::Ref<platform::CanvasGroup> group;  // fades the whole hint
 
   static void describe(platform::Fields<OfficerHint>& f) {
@@ -34,6 +35,7 @@ class OfficerHint : public platform::Component {
         .add("fade", &OfficerHint::fade)
         .add("aboveCrowd", &OfficerHint::aboveCrowd)
         .add("screenMargin", &OfficerHint::screenMargin)
+        .add("hudClear", &OfficerHint::hudClear)
         .add("group", &OfficerHint::group);
   }
 
