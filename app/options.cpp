@@ -83,6 +83,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
   Options o;
   CLI::App cli{"Slip Away: run, hide in the crowd, slip away from the police."};
   cli.name("slipaway");
+  cli.set_version_flag("--version", std::string("slipaway ") + SLIPAWAY_VERSION, "Print the version and exit");
   cli.add_flag("--headless", o.headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_flag("--fixed", o.fixedFrames,
                "In a window (or a browser), step fixed 1/60 s frames as a headless run does");
@@ -129,6 +130,9 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
     cli.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     out << cli.help();
+    return {std::nullopt, 0};
+  } catch (const CLI::CallForVersion& version) {
+    out << version.what() << "\n";
     return {std::nullopt, 0};
   } catch (const CLI::ParseError& e) {
     // CLI11 quotes what it did not expect in full: a line of millions of characters helps no one.
@@ -214,6 +218,14 @@ ParseResult parseOptions(const std::vector<std::string>& args, std::ostream& out
 std::vector<std::filesystem::path> assetCandidates(const std::filesystem::path& program) {
   const std::filesystem::path folder = program.parent_path();
   std::vector<std::filesystem::path> candidates{folder / "assets"};
+#ifdef SLIPAWAY_BUILD_DIR
+  // A program in the build tree plays its own source tree's content, even when an installed
+  // copy exists (a developer's edits are never shadowed by an install).
+  const std::filesystem::path build = std::filesystem::path(SLIPAWAY_BUILD_DIR).lexically_normal();
+  const std::filesystem::path where = folder.lexically_normal();
+  const auto [end, _] = std::mismatch(build.begin(), build.end(), where.begin(), where.end());
+  if (end == build.end()) candidates.push_back(SLIPAWAY_ASSETS_DIR);
+#endif
 #ifdef SLIPAWAY_INSTALLED_ASSETS_FROM_BIN
   candidates.push_back((folder / SLIPAWAY_INSTALLED_ASSETS_FROM_BIN).lexically_normal());
 #endif

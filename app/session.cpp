@@ -378,6 +378,7 @@ struct Session::State {
 // The data folder (a replay's own, or --data-dir's), the replay's save laid out in it, what a
 // recording starts from, and the engine with the game's components.
 bool Session::State::prepare() {
+  platform::Log::info("Slip Away " SLIPAWAY_VERSION);
   // A replay starts from the save it recorded, in a folder of its own unless one is named, so
   // that playing it back never touches a player's progress.
   if (replay && options.dataDir.empty()) replayFolder.emplace();
@@ -436,7 +437,7 @@ bool Session::State::openWindow() {
     } else {
       renderer = &engine->system<platform::Renderer>();
       // WebGL has no program binaries to keep.
-      if (!kInBrowser) renderer->setProgramCache(platform::DataFolder::path() / "cache" / "gl_programs.bin");
+      if (!kInBrowser) renderer->setProgramCache(platform::DataFolder::cachePath() / "gl_programs.bin");
       if (auto error = renderer->attach(window.get())) {
         err << "slipaway: cannot draw: " << *error << "\n";
         return end(1);
@@ -471,7 +472,7 @@ bool Session::State::loadContent() {
   }
   // A level's start takes the navigation mesh this program baked for it in an earlier run.
   if (const auto program = programStamp())
-    platform::NavigationSystem::keepBakesIn(platform::DataFolder::path() / "cache" / "nav", *program);
+    platform::NavigationSystem::keepBakesIn(platform::DataFolder::cachePath() / "nav", *program);
   // --scene opens a scene of the build list (a showcase) in the game scene's place.
   const std::vector<std::string>& scenes = engine->scenes().buildList();
   if (!options.scene.empty() && std::find(scenes.begin(), scenes.end(), options.scene) == scenes.end()) {

@@ -8,7 +8,7 @@ packages=(
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core fonts-league-spartan
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libcli11-dev
   clang libclang-rt-14-dev
-  python3-matplotlib
+  python3-matplotlib dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and sanitizer presets, and runs every test on both;
-# then the fuzz targets (clang): every seed and past finding replayed, and a bounded run of each;
+# then the desktop package, built and its unpacked program played; then the fuzz targets (clang):
+# every seed and past finding replayed, and a bounded run of each;
 # then the browser version, built and played in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,8 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The desktop package: built from the release preset, unpacked, its program played headless.
+scripts/package.sh
 if command -v clang++ >/dev/null; then
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"

@@ -30,6 +30,27 @@ std::filesystem::path DataFolder::path() {
 
 std::filesystem::path DataFolder::file(std::string_view name) { return path() / name; }
 
+std::filesystem::path DataFolder::cachePath() {
+  std::filesystem::path folder = g_override.empty()
+                                     ? userCacheFolder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
+                                     : g_override / "cache";
+  std::error_code error;
+  if (folder.is_relative()) {
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (!error) folder = absolute;
+  }
+  std::filesystem::create_directories(folder, error);
+  if (error) Log::warning("Cannot create the cache folder " + folder.string() + ": " + error.message());
+  return folder;
+}
+
+std::filesystem::path DataFolder::userCacheFolder(const char* xdgCacheHome, const char* home) {
+  if (isSet(xdgCacheHome) && std::filesystem::path(xdgCacheHome).is_absolute())
+    return std::filesystem::path(xdgCacheHome) / "slipaway";
+  if (isSet(home)) return std::filesystem::path(home) / ".cache" / "slipaway";
+  return std::filesystem::path("slipaway-cache");
+}
+
 void DataFolder::setOverride(const std::filesystem::path& folder) {
   if (folder.empty()) {
     g_override.clear();

@@ -1,4 +1,5 @@
-// Slip Away. The persistent data folder: where the save file and the analytics log live.
+// Slip Away. The persistent data folder: where the save file and the analytics log live; and
+// the cache folder beside it, for what can be made again.
 // The program points it elsewhere with --data-dir (tests too, with a fresh folder each);
 // SaveManager and Analytics ask it for their file paths.
 #pragma once
@@ -23,6 +24,14 @@ class DataFolder {
   static void setOverride(const std::filesystem::path& folder);
   // Goes back to the per-user folder.
   static void clearOverride();
+
+  // Where what can be made again is kept (the shader programs, the navigation meshes), created
+  // if missing: the override's "cache" folder when one is set (a folder named on the command
+  // line holds everything of a run), else the per-user cache folder.
+  static std::filesystem::path cachePath();
+  // $XDG_CACHE_HOME/slipaway, else $HOME/.cache/slipaway, else "slipaway-cache" in the current
+  // folder (a relative XDG_CACHE_HOME is ignored).
+  static std::filesystem::path userCacheFolder(const char* xdgCacheHome, const char* home);
 
   // The per-user folder from the environment: $XDG_DATA_HOME/slipaway, else
   // $HOME/.local/share/slipaway, else "slipaway-data" in the current folder.

@@ -2,6 +2,7 @@
 // line, the save file across runs, and determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -542,6 +543,31 @@ TEST(Program, InstalledLikeARealProgram) {
                                                             data.path().string() + " --assets " +
                                                             SLIPAWAY_ASSETS_DIR);
   EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// A program in its build tree plays the source tree's content before an installed copy's (a
+// developer's edits are never shadowed by an install); anywhere else the source tree comes last.
+TEST(Program, ABuildTreeProgramReadsItsSourceTreeBeforeAnInstall) {
+  const std::filesystem::path source(SLIPAWAY_ASSETS_DIR);
+  const std::vector<std::filesystem::path> built = app::assetCandidates(SLIPAWAY_BINARY);
+  ASSERT_GE(built.size(), 2u);
+  EXPECT_EQ(built[0], std::filesystem::path(SLIPAWAY_BINARY).parent_path() / "assets");
+  EXPECT_EQ(built[1], source) << "beside the program, then the source tree";
+  const std::vector<std::filesystem::path> installed = app::assetCandidates("/opt/games/bin/slipaway");
+  ASSERT_FALSE(installed.empty());
+  EXPECT_EQ(installed.back(), source);
+  EXPECT_EQ(std::count(installed.begin(), installed.end(), source), 1);
+  EXPECT_EQ(installed[1], std::filesystem::path("/opt/games/share/slipaway/assets"));
+}
+
+// --version names the one version, and a run's log starts with it.
+TEST(Program, TheVersionIsNamedByTheOptionAndOnTheLog) {
+  Outcome r = runWithErrors(SLIPAWAY_BINARY, "--version");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, std::string("slipaway ") + SLIPAWAY_VERSION + "\n");
+  testing_support::TempFolder data;
+  r = runWithErrors(SLIPAWAY_BINARY, "--headless --seconds 0.1 --data-dir " + data.path().string());
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), std::string("[info] Slip Away ") + SLIPAWAY_VERSION) << r.out;
 }
 
 }  // namespace

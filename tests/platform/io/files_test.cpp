@@ -418,6 +418,18 @@ TEST(DataFolderTest, UserFolderFollowsTheEnvironment) {
   }
 }
 
+TEST_F(FilesTest, CacheFolderFollowsTheEnvironmentUnlessADataFolderIsNamed) {
+  EXPECT_EQ(platform::DataFolder::userCacheFolder("/cache", "/home/ana"), fs::path("/cache/slipaway"));
+  EXPECT_EQ(platform::DataFolder::userCacheFolder(nullptr, "/home/ana"), fs::path("/home/ana/.cache/slipaway"));
+  EXPECT_EQ(platform::DataFolder::userCacheFolder("relative", "/home/ana"), fs::path("/home/ana/.cache/slipaway"));
+  EXPECT_EQ(platform::DataFolder::userCacheFolder("", ""), fs::path("slipaway-cache"));
+  // A data folder named for a run (--data-dir, a test's folder) keeps its cache inside it.
+  platform::DataFolder::setOverride(folder_);
+  EXPECT_EQ(platform::DataFolder::cachePath(), folder_ / "cache");
+  EXPECT_TRUE(fs::is_directory(folder_ / "cache"));
+  platform::DataFolder::clearOverride();
+}
+
 TEST_F(FilesTest, OverrideIsCreatedOnDemandAndJoinsFileNames) {
   const fs::path folder = folder_ / "a" / "b";
   platform::DataFolder::setOverride(folder);
