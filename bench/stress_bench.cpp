@@ -100,7 +100,7 @@ void BM_StressFrame(benchmark::State& state) {
   platform::DataFolder::clearOverride();
   state.SetItemsProcessed(state.iterations() * walkers);
 }
-BENCHMARK(BM_StressFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StressFrame)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 // The same agents on the same mesh: every enabled agent of the stress scene, as it stands after
 // its first steps, with its description, its destination or its stop, added to a crowd of the
@@ -133,6 +133,6 @@ void BM_RawCrowdUpdate(benchmark::State& state) {
   state.counters["agents"] = static_cast<double>(snapshot.agents.size());
   state.SetItemsProcessed(state.iterations() * walkers);
 }
-BENCHMARK(BM_RawCrowdUpdate)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawCrowdUpdate)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
