@@ -131,6 +131,22 @@ TEST_F(Police, TheLeapAimsWhereTheCharacterIsAboutToBe) {
   EXPECT_NEAR(v.z, expected.z, 0.3f);
 }
 
+// The leap's sideways weight throws the officer to the right of his aim (a runner straight ahead
+// along +z: to +x), beside the weight along the aim.
+TEST_F(Police, TheSidewaysWeightThrowsTheLeapToTheRightOfTheAim) {
+  officer->jumpAxis.x = 0.6f;
+  beat(*officer, 10, false, 3);
+  const Vec3 at = bodyOf(*officer);
+  place({at.x, 0, at.z + 3});
+  chara->SetVelocity({0, 0, 0});
+  step();
+  ASSERT_EQ(officer->CurrentState(), State::Jump);
+  ASSERT_NEAR(officer->JumpDirectionFlat().z, 1.0f, 0.02f);
+  const Vec3 v = velocityOf(*officer);
+  EXPECT_NEAR(v.x, officer->jumpForce * 0.6f, 0.3f) << "to the right of the aim";
+  EXPECT_NEAR(v.z, officer->jumpForce * officer->jumpAxis.z, 0.3f);
+}
+
 TEST_F(Police, ALeapWithoutAxisStopsTheOfficerWhichTurnsTowardsTheAimAndStays) {
   beat(*still, 10, false, 3);
   ASSERT_EQ(still->CurrentState(), State::Chase);

@@ -19,6 +19,10 @@
 #include "runner/locomotion.h"
 #include "runner/sequence_start.h"
 #include "runner/spline_follower.h"
+#include "runner/ui_manager.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui.h"
+#include "platform/render/components.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -388,6 +392,53 @@ TEST_F(Dying, WaterBrakesTheBonesToADriftInElevenFrames) {
   }
   EXPECT_EQ(frames, 11);
   EXPECT_NEAR(glm::length(hips->velocity()), 2.0f, 0.3f);
+}
+
+// The fades close and open around the runner: the round fader's circle is centred where the
+// runner's hips (0.4 above them) are on the screen, and follows it while the fade covers
+// anything.
+TEST_F(Running, TheFadesAreCentredOnTheRunnerAndFollowIt) {
+  struct QuietUI : runner::UIManager {
+    void InitUI() override {}
+    using runner::UIManager::GameFadeOut;
+    void fadeWith(platform::CanvasGroup& layer) { faderRound = &layer; }
+  };
+  platform::Input::setScreen({540, 960}, 160);
+  auto& eye = engine().createNode("Eye");
+  eye.setTag("MainCamera");
+  auto& camera = eye.addComponent<platform::Camera>();
+  auto& canvas = engine().createNode("Canvas");
+  canvas.addComponent<platform::Canvas>();
+  auto& layer = canvas.createChild("Fader");
+  layer.addComponent<platform::UiRect>();
+  auto& group = layer.addComponent<platform::CanvasGroup>();
+  auto& fader = layer.createChild("Round").addComponent<platform::UiRoundFader>();
+  auto& ui = engine().createNode("UI").addComponent<QuietUI>();
+  ui.fadeWith(group);
+  step();
+
+  const kit::CharacterModel* model = body->Model();
+  ASSERT_TRUE(model && model->Hips());
+  eye.setPosition(chara->node().position() + Vec3(1.5f, 3, -8));
+  eye.lookAt(chara->node().position() + Vec3(0, 0, 2));
+  auto expectCentredOnTheRunner = [&](const char* when) {
+    const Vec3 hips = model->Hips()->position();
+    const Vec3 onScreen = camera.worldToScreenPoint(hips + Vec3(0, 0.4f, 0));
+    ASSERT_GT(onScreen.z, 0) << when;
+    EXPECT_FALSE(fader.centered) << when;
+    EXPECT_NEAR(fader.center.x, onScreen.x, 1.0f) << when;
+    EXPECT_NEAR(fader.center.y, onScreen.y, 1.0f) << when;
+    EXPECT_GT(glm::distance(fader.center, platform::Vec2(270, 480)), 5.0f) << "off the screen's middle";
+  };
+  ui.GameFadeOut();
+  expectCentredOnTheRunner("as the fade starts");
+  // While it covers anything, the circle keeps to the runner as the runner (or the view) moves.
+  fader.coverage = 0.5f;
+  const platform::Vec2 before = fader.center;
+  chara->node().setPosition(chara->node().position() + Vec3(0.8f, 0, 2));
+  step();
+  EXPECT_GT(glm::distance(fader.center, before), 5.0f) << "it moved with the runner";
+  expectCentredOnTheRunner("a frame later");
 }
 
 }  // namespace
