@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 
@@ -39,6 +39,9 @@ TEST(DifficultyTool, ItsTableAndRecordSayWhatTheHumanPilotsRunsDid) {
   // Each level's row against the summary line of the same runs played here.
   const std::string table = text(out.path() / "difficulty.md");
   const std::string record = text(out.path() / "difficulty.json");
+  std::string packed;  // the record without its layout's white space
+  for (char c : record)
+    if (!std::isspace(static_cast<unsigned char>(c))) packed += c;
   for (int level : {1, 3}) {
     int won = 0;
     for (int seed = 1; seed <= 2; ++seed) {
@@ -50,10 +53,10 @@ TEST(DifficultyTool, ItsTableAndRecordSayWhatTheHumanPilotsRunsDid) {
       const std::string first = run.out.substr(0, run.out.find('\n'));
       const std::string outcome = testing_support::summaryValue(first, "outcome");
       won += outcome == "completed";
-      const std::regex entry("\"level\": " + std::to_string(level) + ",\\s*\"seed\": " + std::to_string(seed) +
-                             ",\\s*\"outcome\": \"" + outcome + "\"");
-      EXPECT_TRUE(std::regex_search(record, entry)) << "level " << level << " seed " << seed << ": " << first
-                                                    << "\n" << record;
+      const std::string entry = "\"level\":" + std::to_string(level) + ",\"seed\":" + std::to_string(seed) +
+                                ",\"outcome\":\"" + outcome + "\"";
+      EXPECT_NE(packed.find(entry), std::string::npos) << "level " << level << " seed " << seed << ": " << first
+                                                        << "\n" << record;
     }
     const std::string row = "| " + std::to_string(level) + " | " + std::to_string(won) + "/2 | " +
                             std::to_string(won * 50) + "% |";

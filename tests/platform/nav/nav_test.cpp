@@ -327,8 +327,8 @@ TEST_F(KeptBakes, AKeptMeshThatCannotBeTrustedIsBakedAgainAndWrittenAfresh) {
   };
   const std::vector<Case> cases = {
       {"a flipped byte", [&] { auto b = good; b[b.size() / 2] ^= 0x10; write(b); }, 7, "is damaged"},
-      {"cut short", [&] { auto b = good; b.resize(b.size() - 100); write(b); }, 7, "size"},
-      {"not ours", [&] { write(std::vector<unsigned char>(good.size(), 'x')); }, 7, "is not a kept"},
+      {"cut short", [&] { write(std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2)); }, 7, "size"},
+      {"not ours", [&] { write(std::vector<unsigned char>(good.size(), static_cast<unsigned char>('x'))); }, 7, "is not a kept"},
       {"another program", [] {}, 8, "another version"},
       {"sound by its sum only", [&] { auto b = withPolyCount(1); resum(b); write(b); }, 7, "does not hold together"},
   };
