@@ -12,36 +12,31 @@ namespace {
 std::filesystem::path g_override;
 
 bool isSet(const char* value) { return value != nullptr && value[0] != '\0'; }
-}  // namespace
 
-std::filesystem::path DataFolder::path() {
-  std::filesystem::path folder = g_override.empty() ? userFolder() : g_override;
+// `folder` made absolute against the current folder and created if missing; a folder that
+// cannot be created is a warning naming it (writes into it then fail too).
+std::filesystem::path madeAbsolute(std::filesystem::path folder, const char* what) {
   std::error_code error;
   if (folder.is_relative()) {
     std::filesystem::path absolute = std::filesystem::absolute(folder, error);
     if (!error) folder = absolute;
   }
   std::filesystem::create_directories(folder, error);
-  if (error) {
-    Log::warning("Cannot create the data folder " + folder.string() + ": " + error.message());
-  }
+  if (error) Log::warning(std::string("Cannot create the ") + what + " folder " + folder.string() + ": " + error.message());
   return folder;
+}
+}  // namespace
+
+std::filesystem::path DataFolder::path() {
+  return madeAbsolute(g_override.empty() ? userFolder() : g_override, "data");
 }
 
 std::filesystem::path DataFolder::file(std::string_view name) { return path() / name; }
 
 std::filesystem::path DataFolder::cachePath() {
-  std::filesystem::path folder = g_override.empty()
-                                     ? userCacheFolder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
-                                     : g_override / "cache";
-  std::error_code error;
-  if (folder.is_relative()) {
-    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-    if (!error) folder = absolute;
-  }
-  std::filesystem::create_directories(folder, error);
-  if (error) Log::warning("Cannot create the cache folder " + folder.string() + ": " + error.message());
-  return folder;
+  return madeAbsolute(g_override.empty() ? userCacheFolder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
+                                         : g_override / "cache",
+                      "cache");
 }
 
 std::filesystem::path DataFolder::userCacheFolder(const char* xdgCacheHome, const char* home) {

@@ -282,7 +282,6 @@ IoStatus appendLine(const std::filesystem::path& path, std::string_view line) {
 std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& root, std::string_view relative,
                                                   std::string& error) {
   namespace fs = std::filesystem;
-  const std::string outside = "it leads outside the content folder " + root.string();
   if (relative.empty()) {
     error = "an empty path names no file";
     return std::nullopt;
@@ -298,7 +297,7 @@ std::optional<std::filesystem::path> resolveUnder(const std::filesystem::path& r
   }
   const fs::path normal = asked.lexically_normal();
   if (normal.empty() || *normal.begin() == "..") {
-    error = outside;
+    error = "it leads outside the content folder " + root.string();
     return std::nullopt;
   }
   // Links inside the folder are the folder's own (the content's fingerprint follows them too):
