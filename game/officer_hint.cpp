@@ -89,11 +89,13 @@ void OfficerHint::follow() {
   const platform::Canvas* canvas = platform::Canvas::of(node());
   const float perUnit = canvas ? canvas->scaleFactor() : 1.0f;
   if (!rect || perUnit <= 0) return;
-  // Screen y grows upwards and the hint stands above its point: its top stays under the HUD.
-  const float tall = rect->size().y * perUnit;
-  const platform::Vec2 lo = screen * screenMargin;
-  const platform::Vec2 hi(screen.x * (1.0f - screenMargin),
-                          std::max(lo.y, screen.y * (1.0f - hudClear) - tall));
+  // Screen y grows upwards and the hint stands above its point: its top stays under the HUD,
+  // and its line, centred on the point, stays whole between the screen's edges.
+  const platform::Vec2 extent = rect->size() * perUnit;
+  const float halfWide = std::min(extent.x * 0.5f, screen.x * 0.5f);
+  const platform::Vec2 lo(std::max(screen.x * screenMargin, halfWide), screen.y * screenMargin);
+  const platform::Vec2 hi(std::max(lo.x, std::min(screen.x * (1.0f - screenMargin), screen.x - halfWide)),
+                          std::max(lo.y, screen.y * (1.0f - hudClear) - extent.y));
   const platform::Vec2 at(std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y));
   // The HUD spans the screen and the hint is anchored at its middle: canvas units from there.
   rect->setAnchoredPosition((at - screen * 0.5f) / perUnit);

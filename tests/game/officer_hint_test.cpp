@@ -3,6 +3,9 @@
 // on other levels never; a new attempt arms it again.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "app/components.h"
 #include "game/crowd.h"
 #include "game/main_character.h"
@@ -116,6 +119,45 @@ TEST_F(OfficerHintTest, OtherLevelsNeverShowIt) {
     ASSERT_NE(h, nullptr) << level;
     const Watch w = watch(*h, 25);
     EXPECT_EQ(w.framesShown, 0) << "level " << level;
+  }
+}
+
+// On a phone of either shape the line stays whole on the screen and under the HUD, even with
+// the runner steered to the far kerb, where the crowd it points at stands at the screen's edge.
+TEST_F(OfficerHintTest, TheLineStaysWholeOnTheScreenAndUnderTheHud) {
+  for (const platform::Vec2 screen : {platform::Vec2(540, 960), platform::Vec2(1170, 2532)}) {
+    SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+    platform::Input::setScreen(screen, 160);
+    game::OfficerHint* h = play(1);
+    ASSERT_NE(h, nullptr);
+    auto finger = std::make_shared<platform::ScriptedInput>();
+    platform::Input::setSource(finger);
+    const platform::Vec2 from(screen.x * 0.5f, screen.y * 0.25f);
+    finger->touchDown(1, from);
+    step();
+    for (int k = 1; k <= 20; ++k) {
+      finger->touchMove(1, from + platform::Vec2(screen.x * 0.02f * float(k), 0));
+      step();
+    }
+    finger->touchUp(1, from + platform::Vec2(screen.x * 0.4f, 0));
+    step();
+    const auto* rect = h->node().getComponent<platform::UiRect>();
+    ASSERT_NE(rect, nullptr);
+    int checked = 0;
+    for (int i = 0; i < 30 * 60 && checked < 60; ++i) {
+      step();
+      if (!h->Showing() || h->group->alpha < 0.5f) continue;
+      ++checked;
+      platform::Vec3 corners[4];
+      rect->worldCorners(corners);
+      for (const platform::Vec3& c : corners) {
+        EXPECT_GE(c.x, -0.5f);
+        EXPECT_LE(c.x, screen.x + 0.5f);
+        EXPECT_LE(c.y, screen.y * (1.0f - h->hudClear) + 0.5f) << "over the HUD";
+      }
+    }
+    EXPECT_GT(checked, 0) << "it showed";
+    platform::Input::setSource(nullptr);
   }
 }
 
