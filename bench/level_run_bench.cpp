@@ -3,6 +3,11 @@
 // reported as simulated seconds per wall second and the frame-time percentiles of the run (p50,
 // p99, max, in ms). The set-up (content, scene load) is outside the timing; so is reading the
 // attempt's state between frames.
+// The level's navigation mesh is kept on disk, as the program keeps it after a level's first
+// play: an untimed load runs the level's first frame and bakes its mesh once (first_frame_ms
+// and baked_ms: the first play's extra cost at its start; that first frame also synthesises the
+// setting's music loop, once a process, as the program's first level does), and the timed run
+// takes the mesh from disk (bakes counts what the timed run baked: 0 when it was kept).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +23,7 @@
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/io/data_folder.h"
+#include "platform/nav/navigation.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
 
@@ -32,8 +38,45 @@ double percentile(std::vector<double> sorted, double share) {
   return sorted[std::min(at, sorted.size() - 1)];
 }
 
+struct FirstPlay {
+  double firstFrameMs = 0, bakedMs = 0;
+};
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Loads the level, runs its first frame and bakes its navigation mesh into the kept folder,
+// untimed by the benchmark.
+FirstPlay keepLevelsMesh(int level) {
+  testing_support::TempFolder data;
+  platform::DataFolder::setOverride(data.path());
+  kit::Loader::levelOverride = level;
+  FirstPlay took;
+  {
+    auto engine = bench::gameEngine();
+    platform::Random::initState(1);
+    if (!engine->scenes().loadNow("Game", platform::LoadMode::Single)) {
+      auto start = std::chrono::steady_clock::now();
+      engine->frame(kFrame);
+      took.firstFrameMs = msSince(start);
+      start = std::chrono::steady_clock::now();
+      engine->system<platform::NavigationSystem>().ensureBaked();
+      took.bakedMs = msSince(start);
+    }
+  }
+  platform::NavigationSystem::clearCache();  // the timed run reads the disk, as a new process would
+  platform::DataFolder::clearOverride();
+  kit::Loader::levelOverride.reset();
+  return took;
+}
+
 void levelRun(benchmark::State& state, int level) {
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  testing_support::TempFolder kept;
+  platform::NavigationSystem::keepBakesIn(kept.path(), 1);
+  const FirstPlay first = keepLevelsMesh(level);
+  const int bakesBefore = platform::NavigationSystem::bakeCount();
   double simulated = 0, wall = 0;
   std::vector<double> frames;  // [Units: ms] every timed frame of every iteration
   bool won = true;
@@ -72,6 +115,9 @@ void levelRun(benchmark::State& state, int level) {
     kit::Loader::levelOverride.reset();
     state.ResumeTiming();
   }
+  const int bakes = platform::NavigationSystem::bakeCount() - bakesBefore;
+  platform::NavigationSystem::clearCache();
+  platform::NavigationSystem::keepBakesIn({}, 0);
   std::sort(frames.begin(), frames.end());
   state.counters["sim_s_per_wall_s"] = benchmark::Counter(wall > 0 ? simulated / wall : 0);
   state.counters["frame_p50_ms"] = benchmark::Counter(percentile(frames, 0.50));
@@ -79,6 +125,9 @@ void levelRun(benchmark::State& state, int level) {
   state.counters["frame_max_ms"] = benchmark::Counter(frames.empty() ? 0 : frames.back());
   state.counters["run_s"] = benchmark::Counter(simulated / std::max<double>(1, state.iterations()));
   state.counters["won"] = benchmark::Counter(won ? 1 : 0);
+  state.counters["first_frame_ms"] = benchmark::Counter(first.firstFrameMs);
+  state.counters["baked_ms"] = benchmark::Counter(first.bakedMs);
+  state.counters["bakes"] = benchmark::Counter(bakes);
 }
 
 // One benchmark a level of the build list, registered before main runs.

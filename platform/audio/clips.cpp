@@ -32,8 +32,10 @@ struct Synth {
   }
   std::size_t at(float seconds) const { return static_cast<std::size_t>(seconds * kRate); }
   // Adds `length` seconds from `start` of wave(t, phase) times envelope(t / length).
-  void add(float start, float length, const std::function<float(float, float)>& wave,
-           const std::function<float(float)>& freq, const std::function<float(float)>& env) {
+  // (Templates, not std::function: the wave and envelopes are called for every sample, and the
+  // music loops are seconds long.)
+  template <class Wave, class Freq, class Env>
+  void add(float start, float length, Wave&& wave, Freq&& freq, Env&& env) {
     float phase = 0;
     const std::size_t n = at(length), first = at(start);
     if (s.size() < first + n) s.resize(first + n, 0);
