@@ -28,6 +28,7 @@
 #include "app/showcase_pilot.h"
 #include "kit/core/level_loading.h"
 #include "kit/core/save_manager.h"
+#include "kit/effects/cues/sound_cues.h"
 #include "kit/finish/finish_line.h"
 #include "kit/ui/ui_manager_base.h"
 #include "platform/audio/audio.h"
@@ -379,6 +380,7 @@ struct Session::State {
 // recording starts from, and the engine with the game's components.
 bool Session::State::prepare() {
   platform::Log::info("Slip Away " SLIPAWAY_VERSION);
+  kit::SoundCues::PrepareClips();  // made while the window opens and the content is checked
   // A replay starts from the save it recorded, in a folder of its own unless one is named, so
   // that playing it back never touches a player's progress.
   if (replay && options.dataDir.empty()) replayFolder.emplace();

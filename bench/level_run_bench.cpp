@@ -4,10 +4,13 @@
 // p99, max, in ms). The set-up (content, scene load) is outside the timing; so is reading the
 // attempt's state between frames.
 // The level's navigation mesh is kept on disk, as the program keeps it after a level's first
-// play: an untimed load runs the level's first frame and bakes its mesh once (first_frame_ms
-// and baked_ms: the first play's extra cost at its start; that first frame also synthesises the
-// setting's music loop, once a process, as the program's first level does), and the timed run
-// takes the mesh from disk (bakes counts what the timed run baked: 0 when it was kept).
+// play: an untimed load runs the level's first frame, which bakes its mesh (first_frame_ms;
+// baked_ms is whatever the bake had left after that frame), and the timed run takes the mesh
+// from disk (bakes counts what the timed run baked: 0 when it was kept). That first frame also
+// builds the level's land, which the timed run then finds ready, as a level played again does.
+// first_play_sim_s_per_wall_s is the run's figure with the untimed first frame in place of its
+// own: the level as played for the first time. The sound clips are made as the program makes
+// them, on worker threads from the start.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,6 +119,8 @@ void levelRun(benchmark::State& state, int level) {
     state.ResumeTiming();
   }
   const int bakes = platform::NavigationSystem::bakeCount() - bakesBefore;
+  // The same run had it been the level's first play: its first frame as the untimed load's.
+  const double firstPlayWall = frames.empty() ? 0 : wall + (first.firstFrameMs - frames.front()) / 1000.0;
   platform::NavigationSystem::clearCache();
   platform::NavigationSystem::keepBakesIn({}, 0);
   std::sort(frames.begin(), frames.end());
@@ -126,6 +131,8 @@ void levelRun(benchmark::State& state, int level) {
   state.counters["run_s"] = benchmark::Counter(simulated / std::max<double>(1, state.iterations()));
   state.counters["won"] = benchmark::Counter(won ? 1 : 0);
   state.counters["first_frame_ms"] = benchmark::Counter(first.firstFrameMs);
+  state.counters["first_play_sim_s_per_wall_s"] =
+      benchmark::Counter(firstPlayWall > 0 ? simulated / state.iterations() / firstPlayWall : 0);
   state.counters["baked_ms"] = benchmark::Counter(first.bakedMs);
   state.counters["bakes"] = benchmark::Counter(bakes);
 }

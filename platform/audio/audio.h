@@ -28,6 +28,10 @@ class AudioClips {
  public:
   // The clip of that name, made or loaded on first use; null (and one warning) when unknown.
   static const AudioClip* find(std::string_view name);
+  // Starts making these built-in clips, in order, on a worker thread of their own, so that their
+  // first find() waits less or not at all (a music loop takes tens of milliseconds to
+  // synthesise). Other names are left to find(); so is everything in a build without threads.
+  static void prepare(const std::vector<std::string>& names);
   static bool exists(std::string_view name);
   // Coin, Hit, Whoosh, Pop, Fireworks, Win, Fail; the cues Tap, Hide, Reveal, Spotted, Leap,
   // Death, Pickup, Confetti; the music loops MusicTown, MusicPark, MusicHarbour.

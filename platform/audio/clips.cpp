@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -331,24 +332,78 @@ bool AudioClips::exists(std::string_view name) {
   return !name.empty() && std::filesystem::is_regular_file(fileOf(name), ec);
 }
 
-const AudioClip* AudioClips::find(std::string_view name) {
-  static std::mutex lock;
-  static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;
-  std::lock_guard guard(lock);
-  if (auto it = clips.find(name); it != clips.end()) return it->second.get();
+namespace {
+
+std::unique_ptr<AudioClip> make(const std::string& name) {
   std::unique_ptr<AudioClip> clip;
-  const auto& b = builtinNames();
+  const auto& b = AudioClips::builtinNames();
   if (std::find(b.begin(), b.end(), name) != b.end())
-    clip = std::make_unique<AudioClip>(synthesise(std::string(name)));
+    clip = std::make_unique<AudioClip>(synthesise(name));
   else
     clip = loadWav(name);
   if (!clip || clip->samples.empty()) {
-    Log::warning("no sound clip named '" + std::string(name) + "' (not built in, no " + fileOf(name).string() + ")");
+    Log::warning("no sound clip named '" + name + "' (not built in, no " + fileOf(name).string() + ")");
     clip.reset();
   }
+  return clip;
+}
+
+// Every clip asked for, made once: by its first find(), or on a worker thread by prepare().
+// The lock guards only the table, so finding a ready clip never waits on one being made.
+struct Made {
+  std::mutex lock;
+  std::map<std::string, std::shared_future<std::shared_ptr<const AudioClip>>, std::less<>> clips;
+};
+Made& made() {
+  static Made m;
+  return m;
+}
+
+}  // namespace
+
+const AudioClip* AudioClips::find(std::string_view name) {
+  Made& m = made();
+  std::unique_lock guard(m.lock);
+  if (auto it = m.clips.find(name); it != m.clips.end()) {
+    auto ready = it->second;
+    guard.unlock();
+    return ready.get().get();
+  }
+  std::promise<std::shared_ptr<const AudioClip>> making;
+  m.clips.emplace(std::string(name), making.get_future().share());
+  guard.unlock();
+  std::shared_ptr<const AudioClip> clip = make(std::string(name));
   const AudioClip* out = clip.get();
-  clips.emplace(std::string(name), std::move(clip));
+  making.set_value(std::move(clip));
   return out;
+}
+
+void AudioClips::prepare(const std::vector<std::string>& names) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  (void)names;  // no threads: each clip is made at its first use
+#else
+  Made& m = made();
+  const auto& builtin = builtinNames();
+  std::vector<std::pair<std::string, std::promise<std::shared_ptr<const AudioClip>>>> work;
+  {
+    std::lock_guard guard(m.lock);
+    for (const std::string& name : names) {
+      // Only the built-in clips: a file is read where it is asked for.
+      if (m.clips.contains(name) || std::find(builtin.begin(), builtin.end(), name) == builtin.end()) continue;
+      work.emplace_back(name, std::promise<std::shared_ptr<const AudioClip>>());
+      m.clips.emplace(name, work.back().second.get_future().share());
+    }
+  }
+  if (work.empty()) return;
+  // One worker a call, making its clips in order. Its future is kept so that the program's
+  // exit waits for it rather than pulling the clips' table from under it.
+  static std::mutex workersLock;
+  static std::vector<std::future<void>> workers;
+  std::lock_guard guard(workersLock);
+  workers.push_back(std::async(std::launch::async, [work = std::move(work)]() mutable {
+    for (auto& [name, promise] : work) promise.set_value(std::shared_ptr<const AudioClip>(make(name)));
+  }));
+#endif
 }
 
 void FieldCodec<SoundClipRef>::read(const Json& j, SoundClipRef& v, LoadContext& ctx) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/scene/engine.h"
 #include "platform/ui/events.h"
@@ -96,6 +98,15 @@ const std::string& SoundCues::MusicClip() {
   static const std::string none;
   MusicState& m = music();
   return platform::Audio::isPlaying(m.voice) && !m.fading ? m.clip : none;
+}
+
+void SoundCues::PrepareClips() {
+  std::vector<std::string> cues;
+  for (const std::string& name : platform::AudioClips::builtinNames()) {
+    if (platform::AudioClips::isLoop(name)) platform::AudioClips::prepare({name});
+    else cues.push_back(name);
+  }
+  platform::AudioClips::prepare(cues);
 }
 
 void SoundCues::InstallButtonHook() { platform::UiSystem::setPressSound(&SoundCues::ButtonTap); }

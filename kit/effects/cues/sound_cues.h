@@ -31,6 +31,10 @@ class SoundCues {
   static platform::VoiceHandle Music();     // the music playing now, if any
   static const std::string& MusicClip();    // its clip ("" when none)
 
+  // Starts making every built-in clip on worker threads (each music loop on one of its own, the
+  // cues on another), so the first level's start does not wait for its music.
+  static void PrepareClips();
+
   // Routes every button's press to ButtonTap (called once with the effects' registration).
   static void InstallButtonHook();
 

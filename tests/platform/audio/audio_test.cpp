@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/register.h"
@@ -91,6 +93,27 @@ TEST(AudioClipsTest, TheMusicLoopsAreSeamlessAndNeverFallSilent) {
     EXPECT_TRUE(Audio::isPlaying(v)) << "still looping";
     Audio::stopAll();
   }
+}
+
+// Clips being made on a worker thread are found, once, by everyone who asks meanwhile.
+TEST(AudioClipsTest, APreparedClipIsMadeOnceAndFoundByEveryoneWhoAsks) {
+  AudioClips::prepare({"MusicHarbour", "Coin", "NoSuchClip"});
+  std::vector<const platform::AudioClip*> found(6, nullptr);
+  {
+    std::vector<std::thread> askers;
+    for (std::size_t i = 0; i < found.size(); ++i)
+      askers.emplace_back([&found, i] { found[i] = AudioClips::find(i % 2 ? "MusicHarbour" : "Coin"); });
+    for (std::thread& t : askers) t.join();
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    ASSERT_NE(found[i], nullptr);
+    EXPECT_EQ(found[i], found[i % 2]) << "one clip a name";
+  }
+  EXPECT_EQ(found[1]->name, "MusicHarbour");
+  EXPECT_GT(peak(found[1]->samples), 0.5f);
+  EXPECT_EQ(found[0], AudioClips::find("Coin"));
+  // A name that is not built in is left to find(), which says there is no such clip.
+  EXPECT_EQ(AudioClips::find("NoSuchClip"), nullptr);
 }
 
 class MixerTest : public ::testing::Test {
