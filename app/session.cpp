@@ -380,7 +380,6 @@ struct Session::State {
 // recording starts from, and the engine with the game's components.
 bool Session::State::prepare() {
   platform::Log::info("Slip Away " SLIPAWAY_VERSION);
-  kit::SoundCues::PrepareClips();  // made while the window opens and the content is checked
   // A replay starts from the save it recorded, in a folder of its own unless one is named, so
   // that playing it back never touches a player's progress.
   if (replay && options.dataDir.empty()) replayFolder.emplace();
@@ -418,6 +417,9 @@ bool Session::State::prepare() {
   // Asked to stop (SIGTERM, SIGINT), a headless run ends as the app quits, its save written. (A
   // window's stop requests come as its quit event.)
   if (!windowed()) stops.emplace();
+  // Where the sound will be heard, its clips are made while the window opens and the content is
+  // checked. (A silent run makes a clip where it is first played, and only those it plays.)
+  if (windowed() && !options.mute) kit::SoundCues::PrepareClips();
   return true;
 }
 

@@ -2,12 +2,10 @@
 #include "bench/game_engine.h"
 
 #include "app/components.h"
-#include "kit/effects/cues/sound_cues.h"
 
 namespace bench {
 
 std::unique_ptr<platform::Engine> gameEngine() {
-  kit::SoundCues::PrepareClips();  // as the program does at its start
   auto engine = std::make_unique<platform::Engine>();
   app::registerGameComponents(engine->registry());
   (void)engine->scenes().loadBuildList(engine->assetsRoot() / "build.json");

@@ -9,8 +9,9 @@
 // from disk (bakes counts what the timed run baked: 0 when it was kept). That first frame also
 // builds the level's land, which the timed run then finds ready, as a level played again does.
 // first_play_sim_s_per_wall_s is the run's figure with the untimed first frame in place of its
-// own: the level as played for the first time. The sound clips are made as the program makes
-// them, on worker threads from the start.
+// own: the level as played for the first time. The sound clips are made where they are first
+// played, as in a headless run of the program (a window run makes them from its start, on
+// worker threads): the music in that first frame, a cue in the frame of its first play.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
