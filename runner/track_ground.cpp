@@ -459,7 +459,12 @@ void TrackGround::onStart() {
     for (const platform::Vec3& p : path) local.push_back(r->node().inverseTransformPoint(p));
     r->setPath(std::move(local));
   }
-  if (platform::MeshRenderer* r = terrain.get()) r->setMesh(landMesh(r->node()));
+  // The land is only drawn: a run that draws nothing never builds it.
+  if (platform::MeshRenderer* r = terrain.get())
+    r->setMesh([self = platform::Ref<TrackGround>(this), r]() -> std::shared_ptr<const platform::MeshData> {
+      const TrackGround* ground = self.get();
+      return ground ? ground->landMesh(r->node()) : nullptr;
+    });
 }
 
 namespace {

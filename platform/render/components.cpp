@@ -112,12 +112,31 @@ void MeshRenderer::describe(Fields<MeshRenderer>& f) {
 void MeshRenderer::setShape(MeshShape shape) {
   shape_ = shape;
   mesh_ = primitiveMesh(shape);
+  makeMesh_ = nullptr;
   customMesh_ = false;
   if (isStatic && isActiveAndEnabled())
     if (auto* s = RenderScene::current()) s->staticChanged();
 }
 
+const std::shared_ptr<const MeshData>& MeshRenderer::mesh() const {
+  if (makeMesh_) {
+    auto make = std::move(makeMesh_);
+    makeMesh_ = nullptr;
+    std::shared_ptr<const MeshData> made = make();
+    customMesh_ = made != nullptr;
+    if (made) mesh_ = std::move(made);
+  }
+  return mesh_;
+}
+
+void MeshRenderer::setMesh(std::function<std::shared_ptr<const MeshData>()> make) {
+  setMesh(std::shared_ptr<const MeshData>());
+  makeMesh_ = std::move(make);
+  customMesh_ = makeMesh_ != nullptr;
+}
+
 void MeshRenderer::setMesh(std::shared_ptr<const MeshData> mesh) {
+  makeMesh_ = nullptr;
   customMesh_ = mesh != nullptr;
   mesh_ = mesh ? std::move(mesh) : primitiveMesh(shape_);
   if (isStatic && isActiveAndEnabled())
@@ -154,7 +173,7 @@ Material& MeshRenderer::material() {
 }
 
 Bounds MeshRenderer::worldBounds() const {
-  const Bounds& local = mesh_ ? mesh_->bounds : primitiveMesh(shape_)->bounds;
+  const Bounds& local = mesh() ? mesh()->bounds : primitiveMesh(shape_)->bounds;
   const Mat4& m = node().localToWorld();
   const Vec3 c = Vec3(m * Vec4(local.center, 1));
   // The extents of the box turned by the matrix: each world axis sums the absolute parts.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,9 +98,13 @@ class MeshRenderer : public Component, public TweenableProperties {
 
   MeshShape shape() const { return shape_; }
   void setShape(MeshShape shape);
-  const std::shared_ptr<const MeshData>& mesh() const { return mesh_; }
+  const std::shared_ptr<const MeshData>& mesh() const;
   // A mesh of one's own (ribbons); null goes back to the primitive.
   void setMesh(std::shared_ptr<const MeshData> mesh);
+  // A mesh of one's own made where it is first asked for (to be drawn, for its bounds, or read):
+  // for a mesh that only the picture needs, so that a run that draws nothing never makes it.
+  // `make` returning null leaves the primitive.
+  void setMesh(std::function<std::shared_ptr<const MeshData>()> make);
   bool hasPrimitiveMesh() const { return !customMesh_; }
 
   const MaterialPtr& sharedMaterial() const;
@@ -121,8 +126,9 @@ class MeshRenderer : public Component, public TweenableProperties {
 
  private:
   MeshShape shape_ = MeshShape::Box;
-  std::shared_ptr<const MeshData> mesh_;
-  bool customMesh_ = false;
+  mutable std::shared_ptr<const MeshData> mesh_;
+  mutable std::function<std::shared_ptr<const MeshData>()> makeMesh_;  // until first asked for
+  mutable bool customMesh_ = false;
   mutable MaterialPtr material_;
   bool ownMaterial_ = false;
   // The level of detail the renderer drew last (-1: not drawn last frame), so that it changes

@@ -308,6 +308,7 @@ TEST_P(LevelGround, TheLandMeshIsFinishedAsASearchForSharedPlacesWouldFinishIt) 
   EXPECT_EQ(mesh.bounds.max(), searched.bounds.max());
   const auto drawn = ground->landMesh(ground->terrain->node());
   EXPECT_EQ(ground->landMesh(ground->terrain->node()), drawn);
+  EXPECT_EQ(ground->terrain->mesh(), drawn) << "the land renderer draws the land";
   ASSERT_EQ(drawn->positions.size(), mesh.positions.size());
   auto& elsewhere = run->engine().createNode("Elsewhere");
   elsewhere.setPosition({3, 1, -2});
