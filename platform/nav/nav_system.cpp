@@ -489,6 +489,8 @@ struct NavigationSystem::Impl {
     crowdCapacity = 0;
   }
 
+  bool slideTarget(int agent, dtPolyRef ref, const float* target, float within);
+
   // The polygon nearest to `p` within `half` extents; 0 with success means none.
   dtPolyRef nearest(const float* p, const float* half, float* out) const {
     if (!query) return 0;
@@ -535,6 +537,7 @@ void NavigationSystem::readSettings(const Json& s) {
   number("cellHeight", settings_.cellHeight, 0.01f, 10.0f);
   number("maxAgentRadius", settings_.maxAgentRadius, 0.01f, kBig);
   number("tileSize", settings_.tileSize, 0.1f, kBig);
+  number("replanDistance", settings_.replanDistance, 0.0f, kBig);
   if (s.contains("layers")) {
     const Json& l = s["layers"];
     LayerSet set;
@@ -753,6 +756,30 @@ void setAvoidanceLevels(dtCrowd& crowd) {
 
 }  // namespace
 
+// Moves the end of a walking agent's path to `target` (on polygon `ref`) along the mesh, when
+// the path is whole and valid, its end within `within` of the target, and the slid end reaches
+// the target on its polygon; false otherwise, and the caller plans the path again.
+bool NavigationSystem::Impl::slideTarget(int agent, dtPolyRef ref, const float* target,
+                                         float within) {
+  constexpr int kLookAhead = 10;     // polygons of the path checked ahead, as the crowd does
+  constexpr float kReached = 0.05f;  // [Units: wu] the slid end this near the target reached it
+  dtCrowdAgent* ag = crowd->getEditableAgent(agent);
+  if (within <= 0 || !ag || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->targetReplan || ag->partial) return false;
+  dtPathCorridor& path = ag->corridor;
+  if (path.getPathCount() == 0 || path.getLastPoly() != ag->targetRef) return false;
+  if (dtVdistSqr(ag->targetPos, target) > within * within) return false;
+  if (!query->isValidPolyRef(ag->targetRef, &filter) || !path.isValid(kLookAhead, query, &filter))
+    return false;
+  if (!path.moveTargetPosition(target, query, &filter)) return false;
+  // A wall between the old end and the new target stops the slide short of it.
+  if (path.getLastPoly() != ref || dtVdist2DSqr(path.getTarget(), target) > kReached * kReached)
+    return false;
+  ag->targetRef = ref;
+  dtVcopy(ag->targetPos, target);
+  return true;
+}
+
 void NavigationSystem::addAgent(NavAgent& agent) {
   if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);
 }
@@ -806,6 +833,11 @@ bool NavigationSystem::requestDestination(NavAgent& a, const Vec3& destination) 
   a.hasDestination_ = true;
   a.arrived_ = false;
   if (a.stopped_) return true;  // kept for resume()
+  if (w.slideTarget(a.crowdIndex_, ref, target, settings_.replanDistance)) {
+    a.pending_ = false;
+    return true;
+  }
+  ++replans_;
   a.pending_ = w.crowd->requestMoveTarget(a.crowdIndex_, ref, target);
   return a.pending_;
 }
