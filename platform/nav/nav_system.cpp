@@ -815,6 +815,7 @@ bool NavigationSystem::placeAgent(NavAgent& a) {
   a.crowdIndex_ = w.crowd->addAgent(&at.x, &params);
   a.node().localToWorld();
   a.poseVersion_ = a.node().poseVersion();
+  a.placedAt_ = Vec3(std::numeric_limits<float>::quiet_NaN());  // its node is set on the next update
   if (a.crowdIndex_ < 0) return false;
   if (a.hasDestination_ && !a.arrived_ && !a.stopped_) requestDestination(a, a.destination_);
   return true;
@@ -927,13 +928,19 @@ void NavigationSystem::update(float dt) {
     if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
     const Vec3 position(ag->npos[0], ag->npos[1], ag->npos[2]);
     a.velocity_ = Vec3(ag->vel[0], ag->vel[1], ag->vel[2]);
-    SceneNode& node = a.node();
-    node.setPosition(position + axis::up * a.desc_.baseOffset);
     const Vec3 flat(a.velocity_.x, 0, a.velocity_.z);
-    if (a.desc_.updateRotation && glm::length(flat) > 1e-3f)
-      node.setRotation(rotateTowards(node.rotation(), lookRotation(flat), a.desc_.angularSpeed * dt));
-    // Its world pose is worked out when something asks for it (most frames, nothing does).
-    a.poseVersion_ = node.poseVersion();
+    const bool turns = a.desc_.updateRotation && glm::length(flat) > 1e-3f;
+    // An agent standing where it was put (an officer on watch, a person at its path's end)
+    // leaves its node as it is: setting it would make its whole rig work out its pose again.
+    if (turns || position != a.placedAt_) {
+      SceneNode& node = a.node();
+      node.setPosition(position + axis::up * a.desc_.baseOffset);
+      if (turns)
+        node.setRotation(rotateTowards(node.rotation(), lookRotation(flat), a.desc_.angularSpeed * dt));
+      // Its world pose is worked out when something asks for it (most frames, nothing does).
+      a.poseVersion_ = node.poseVersion();
+      a.placedAt_ = position;
+    }
 
     if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
       a.pending_ = false;

@@ -215,7 +215,9 @@ TEST_F(Navigation, ANewDestinationNearTheOldSlidesThePathsEndAndTheRestPlanAgain
     ASSERT_TRUE(agent.setDestination(c.first));
     step(5);
     const int before = nav().replanCount();
-    if (c.jumpFirst) ASSERT_TRUE(agent.setDestination(c.first + Vec3(0, 0, 3)));
+    if (c.jumpFirst) {
+      ASSERT_TRUE(agent.setDestination(c.first + Vec3(0, 0, 3)));
+    }
     ASSERT_TRUE(agent.setDestination(c.second));
     EXPECT_EQ(nav().replanCount() - before, c.replans);
     EXPECT_NEAR(agent.destination().z, c.second.z, 0.2f);
