@@ -34,7 +34,7 @@ void CharacterBody::SetRotation(const platform::Quat& rotation) {
 void CharacterBody::onFixedUpdate() {
   const bool held = !Rb || Rb->isKinematic();
   const unsigned pose = node().poseVersion();
-  ++stepsSinceTest_;
+  if (stepsSinceTest_ < groundCheckHeldSteps) ++stepsSinceTest_;
   if (held && testedHeld_ && (pose == testedPose_ || stepsSinceTest_ < groundCheckHeldSteps)) return;
   IsGrounded = GroundCheck(groundCheckDistance, CurrentGroundHit);
   testedPose_ = pose;
