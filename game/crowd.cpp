@@ -70,20 +70,43 @@ void CrowdTrigger::onStart() {
   crowdColor = model->ModelColor;
 }
 
+namespace {
+
+const platform::SceneNode* centreOf(const CrowdNPC* npc) {
+  kit::CharacterBody* body = npc ? npc->Body() : nullptr;
+  if (!body) return nullptr;
+  return body->Center() ? body->Center() : &body->node();
+}
+
+}  // namespace
+
 platform::Bounds CrowdTrigger::ComputeBounds() const {
-  platform::Bounds box;
-  bool started = false;
-  for (const auto& ref : npcs) {
-    CrowdNPC* npc = ref.get();
-    kit::CharacterBody* body = npc ? npc->Body() : nullptr;
-    if (!body) continue;
-    const platform::SceneNode* center = body->Center() ? body->Center() : &body->node();
-    const platform::Vec3 p = center->position();
-    if (!started) box = {p, platform::Vec3(0)};
-    else box.encapsulate(p);
-    started = true;
+  // A node's pose version moves whenever its world pose may have (its own or an ancestor's), so
+  // the same centres at the same versions stand where they stood.
+  bool same = hasMeasured_ && measured_.size() == npcs.size();
+  for (std::size_t i = 0; same && i < npcs.size(); ++i) {
+    const platform::SceneNode* centre = centreOf(npcs[i].get());
+    same = centre == measured_[i].centre && (!centre || centre->poseVersion() == measured_[i].pose);
   }
-  if (!started) return {};
+  if (!same) {
+    measured_.clear();
+    measuredAny_ = false;
+    for (const auto& ref : npcs) {
+      const platform::SceneNode* centre = centreOf(ref.get());
+      if (!centre) {
+        measured_.push_back({nullptr, 0});
+        continue;
+      }
+      const platform::Vec3 p = centre->position();
+      measured_.push_back({centre, centre->poseVersion()});  // read once its pose is worked out
+      if (!measuredAny_) measuredBounds_ = {p, platform::Vec3(0)};
+      else measuredBounds_.encapsulate(p);
+      measuredAny_ = true;
+    }
+    hasMeasured_ = true;
+  }
+  if (!measuredAny_) return {};
+  platform::Bounds box = measuredBounds_;
   box.extents += boundsExpansion * 0.5f;
   box.center += boundsOffset;
   return box;

@@ -80,6 +80,17 @@ class CrowdTrigger : public platform::Component {
 
  private:
   platform::Bounds bounds_;
+  // The centres' box as last measured (before expansion and offset), and each person's centre
+  // node and its pose then: while none has moved, the box is the same (the trigger, the
+  // officer hint and the pilots ask for it every frame).
+  struct Measured {
+    const platform::SceneNode* centre;
+    unsigned pose;
+  };
+  mutable std::vector<Measured> measured_;
+  mutable platform::Bounds measuredBounds_;
+  mutable bool measuredAny_ = false;
+  mutable bool hasMeasured_ = false;
 };
 
 }  // namespace game

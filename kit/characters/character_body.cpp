@@ -31,7 +31,16 @@ void CharacterBody::SetRotation(const platform::Quat& rotation) {
   else node().setRotation(rotation);
 }
 
-void CharacterBody::onFixedUpdate() { IsGrounded = GroundCheck(groundCheckDistance, CurrentGroundHit); }
+void CharacterBody::onFixedUpdate() {
+  const bool held = !Rb || Rb->isKinematic();
+  const unsigned pose = node().poseVersion();
+  if (stepsSinceTest_ < groundCheckHeldSteps) ++stepsSinceTest_;
+  if (held && testedHeld_ && (pose == testedPose_ || stepsSinceTest_ < groundCheckHeldSteps)) return;
+  IsGrounded = GroundCheck(groundCheckDistance, CurrentGroundHit);
+  testedPose_ = pose;
+  testedHeld_ = held;
+  stepsSinceTest_ = 0;
+}
 
 bool CharacterBody::cast(const platform::Vec3& origin, const platform::Vec3& down, float distance,
                          platform::RayHit& hit) {

@@ -1,6 +1,12 @@
 // Slip Away. The physical part of a character: the rigid body the abilities drive, the ground
-// test run every physics step, and the choice of the model (look) it wears, made when it is
+// test run in the physics steps, and the choice of the model (look) it wears, made when it is
 // created so that every start step already knows it.
+//
+// The ground test runs every step for a body under physics (the runner, a leaping officer): its
+// fall and its landing decide at once. A held body (kinematic, or without a rigid body: walked by
+// its navigation agent or placed by the game) stands where it is put on ground that does not
+// move: it tests again only once it has moved, and then at most every groundCheckHeldSteps steps,
+// so a held body that walks off an edge knows within that many steps.
 #pragma once
 
 #include <vector>
@@ -22,6 +28,7 @@ class CharacterBody : public CharacterComponent<CharacterBase> {
   float groundCheckDistance = 1.1f;        // [Units: wu] length of each ground ray
   bool groundCheckMultipleCheck = false;   // also cast four side rays
   float groundCheckSidePermission = 0.5f;  // [Units: wu] sideways offset of the side rays
+  int groundCheckHeldSteps = 5;            // [Limit: >= 1] [Units: steps] a held body's test rate
   platform::LayerSet _groundMask;
 
   platform::RigidBody* Rb = nullptr;  // the rigid body on the body's own node
@@ -46,6 +53,7 @@ class CharacterBody : public CharacterComponent<CharacterBase> {
         .add("groundCheckDistance", &T::groundCheckDistance)
         .add("groundCheckMultipleCheck", &T::groundCheckMultipleCheck)
         .add("groundCheckSidePermission", &T::groundCheckSidePermission)
+        .add("groundCheckHeldSteps", &T::groundCheckHeldSteps)
         .add("_groundMask", &T::_groundMask);
   }
 
@@ -57,6 +65,10 @@ class CharacterBody : public CharacterComponent<CharacterBase> {
   bool cast(const platform::Vec3& origin, const platform::Vec3& down, float distance,
             platform::RayHit& hit);
   platform::Ref<CharacterModel> currentModel;
+  // The last test: the node's pose then, and the steps since (a held body tests by these).
+  unsigned testedPose_ = 0;
+  int stepsSinceTest_ = 0;
+  bool testedHeld_ = false;
 };
 
 }  // namespace kit

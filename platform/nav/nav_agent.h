@@ -105,6 +105,7 @@ class NavAgent : public Component {
   PathStatus pathStatus_ = PathStatus::NotFound;
   int crowdIndex_ = -1;         // the crowd's slot, -1 while not placed
   unsigned poseVersion_ = 0;    // the node's pose as the agent last set it
+  Vec3 placedAt_{0};            // the crowd's position the node was last set to
   RigidBody* drivenBody_ = nullptr;
   bool bodyWasKinematic_ = false;
 };

@@ -489,6 +489,8 @@ struct NavigationSystem::Impl {
     crowdCapacity = 0;
   }
 
+  bool slideTarget(int agent, dtPolyRef ref, const float* target, float within);
+
   // The polygon nearest to `p` within `half` extents; 0 with success means none.
   dtPolyRef nearest(const float* p, const float* half, float* out) const {
     if (!query) return 0;
@@ -535,6 +537,7 @@ void NavigationSystem::readSettings(const Json& s) {
   number("cellHeight", settings_.cellHeight, 0.01f, 10.0f);
   number("maxAgentRadius", settings_.maxAgentRadius, 0.01f, kBig);
   number("tileSize", settings_.tileSize, 0.1f, kBig);
+  number("replanDistance", settings_.replanDistance, 0.0f, kBig);
   if (s.contains("layers")) {
     const Json& l = s["layers"];
     LayerSet set;
@@ -753,6 +756,30 @@ void setAvoidanceLevels(dtCrowd& crowd) {
 
 }  // namespace
 
+// Moves the end of a walking agent's path to `target` (on polygon `ref`) along the mesh, when
+// the path is whole and valid, its end within `within` of the target, and the slid end reaches
+// the target on its polygon; false otherwise, and the caller plans the path again.
+bool NavigationSystem::Impl::slideTarget(int agent, dtPolyRef ref, const float* target,
+                                         float within) {
+  constexpr int kLookAhead = 10;     // polygons of the path checked ahead, as the crowd does
+  constexpr float kReached = 0.05f;  // [Units: wu] the slid end this near the target reached it
+  dtCrowdAgent* ag = crowd->getEditableAgent(agent);
+  if (within <= 0 || !ag || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->targetReplan || ag->partial) return false;
+  dtPathCorridor& path = ag->corridor;
+  if (path.getPathCount() == 0 || path.getLastPoly() != ag->targetRef) return false;
+  if (dtVdistSqr(ag->targetPos, target) > within * within) return false;
+  if (!query->isValidPolyRef(ag->targetRef, &filter) || !path.isValid(kLookAhead, query, &filter))
+    return false;
+  if (!path.moveTargetPosition(target, query, &filter)) return false;
+  // A wall between the old end and the new target stops the slide short of it.
+  if (path.getLastPoly() != ref || dtVdist2DSqr(path.getTarget(), target) > kReached * kReached)
+    return false;
+  ag->targetRef = ref;
+  dtVcopy(ag->targetPos, target);
+  return true;
+}
+
 void NavigationSystem::addAgent(NavAgent& agent) {
   if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);
 }
@@ -788,6 +815,7 @@ bool NavigationSystem::placeAgent(NavAgent& a) {
   a.crowdIndex_ = w.crowd->addAgent(&at.x, &params);
   a.node().localToWorld();
   a.poseVersion_ = a.node().poseVersion();
+  a.placedAt_ = Vec3(std::numeric_limits<float>::quiet_NaN());  // its node is set on the next update
   if (a.crowdIndex_ < 0) return false;
   if (a.hasDestination_ && !a.arrived_ && !a.stopped_) requestDestination(a, a.destination_);
   return true;
@@ -806,6 +834,11 @@ bool NavigationSystem::requestDestination(NavAgent& a, const Vec3& destination) 
   a.hasDestination_ = true;
   a.arrived_ = false;
   if (a.stopped_) return true;  // kept for resume()
+  if (w.slideTarget(a.crowdIndex_, ref, target, settings_.replanDistance)) {
+    a.pending_ = false;
+    return true;
+  }
+  ++replans_;
   a.pending_ = w.crowd->requestMoveTarget(a.crowdIndex_, ref, target);
   return a.pending_;
 }
@@ -895,13 +928,19 @@ void NavigationSystem::update(float dt) {
     if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
     const Vec3 position(ag->npos[0], ag->npos[1], ag->npos[2]);
     a.velocity_ = Vec3(ag->vel[0], ag->vel[1], ag->vel[2]);
-    SceneNode& node = a.node();
-    node.setPosition(position + axis::up * a.desc_.baseOffset);
     const Vec3 flat(a.velocity_.x, 0, a.velocity_.z);
-    if (a.desc_.updateRotation && glm::length(flat) > 1e-3f)
-      node.setRotation(rotateTowards(node.rotation(), lookRotation(flat), a.desc_.angularSpeed * dt));
-    // Its world pose is worked out when something asks for it (most frames, nothing does).
-    a.poseVersion_ = node.poseVersion();
+    const bool turns = a.desc_.updateRotation && glm::length(flat) > 1e-3f;
+    // An agent standing where it was put (an officer on watch, a person at its path's end)
+    // leaves its node as it is: setting it would make its whole rig work out its pose again.
+    if (turns || position != a.placedAt_) {
+      SceneNode& node = a.node();
+      node.setPosition(position + axis::up * a.desc_.baseOffset);
+      if (turns)
+        node.setRotation(rotateTowards(node.rotation(), lookRotation(flat), a.desc_.angularSpeed * dt));
+      // Its world pose is worked out when something asks for it (most frames, nothing does).
+      a.poseVersion_ = node.poseVersion();
+      a.placedAt_ = position;
+    }
 
     if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
       a.pending_ = false;

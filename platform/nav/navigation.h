@@ -19,6 +19,15 @@
 //   "maxAgentRadius": 2.0   [Units: wu] [Limit: > 0]  the largest agent the crowd expects
 //   "tileSize":       24    [Units: wu] [Limit: >= 16 cells] side of a bake tile: the mesh is
 //                           baked a tile at a time, and the bake's memory is that of one tile
+//   "replanDistance": 1.0   [Units: wu] [Limit: >= 0] a walking agent's new destination this
+//                           close to its current one slides the end of its path there instead
+//                           of planning the path again (0: every new destination plans again)
+//
+// Replanning. A destination set again every frame (an officer chasing the runner) would plan a
+// whole path every frame. Instead a new destination near the current one (replanDistance) moves
+// the path's end along the mesh; the path is planned again when the destination jumps further,
+// when the slid end does not reach it (a wall between them), when the path is partial or its
+// polygons are no longer valid, and while a plan is still being worked out.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +52,7 @@ struct NavSettings {
   LayerSet layers = LayerSet::all();
   float maxAgentRadius = 2.0f;
   float tileSize = 24.0f;
+  float replanDistance = 1.0f;
 };
 
 // How much of a requested path exists.
@@ -102,6 +112,8 @@ class NavigationSystem : public EngineSystem {
   // Bakes done in this process (cache and kept hits excluded), and the cache itself.
   static int bakeCount();
   static void clearCache();
+  // Whole paths planned for agents since the system began (a slid path end is not one).
+  int replanCount() const { return replans_; }
 
   // Agent side.
   void addAgent(NavAgent& agent);
@@ -124,6 +136,7 @@ class NavigationSystem : public EngineSystem {
   std::unique_ptr<Impl> impl_;
   std::vector<NavAgent*> agents_;
   bool dirty_ = true;
+  int replans_ = 0;
 };
 
 }  // namespace platform

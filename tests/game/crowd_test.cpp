@@ -69,6 +69,45 @@ TEST_F(Crowds, PeopleIdleUntilTheGameStartsThenWalkDownTheTrackAndTheBoxFollows)
   EXPECT_NEAR(crowd->CurrentBounds().center.z - boxBefore.center.z, meanAdvance, 1.0f);
 }
 
+// The box is kept between asks while nobody moved; whatever moves a person (its own node, the
+// container above all of them, two moves before the next ask, its end) is in the next box.
+TEST_F(Crowds, TheBoxIsMeasuredAgainWhateverMovedAPerson) {
+  auto boxNow = [&] {  // from the people's centres, as they stand
+    platform::Bounds box;
+    bool started = false;
+    for (const auto& ref : crowd->Npcs()) {
+      if (!ref) continue;
+      const Vec3 p = ref->Body()->Center()->position();
+      if (!started) box = {p, Vec3(0)};
+      else box.encapsulate(p);
+      started = true;
+    }
+    box.extents += crowd->boundsExpansion * 0.5f;
+    box.center += crowd->boundsOffset;
+    return box;
+  };
+  auto expectBox = [&](const char* after) {
+    const platform::Bounds got = crowd->ComputeBounds(), want = boxNow();
+    EXPECT_LT(glm::distance(got.center, want.center), 1e-5f) << after;
+    EXPECT_LT(glm::distance(got.extents, want.extents), 1e-5f) << after;
+  };
+  holdAt({0, 0, -5}, 5);
+  expectBox("standing");
+  expectBox("asked again");
+  platform::SceneNode& person = crowd->Npcs()[2]->node();
+  person.setPosition(person.position() + Vec3(4, 0, 0));
+  expectBox("a person's own node moved");
+  platform::SceneNode& container = *crowd->crowdNPCContainer;
+  container.setPosition(container.position() + Vec3(0, 0, 3));
+  person.setPosition(person.position() + Vec3(-6, 0, 1));
+  expectBox("the container moved, then a person");
+  crowd->boundsExpansion = Vec3(3, 3, 3);
+  expectBox("a wider expansion");
+  engine().destroy(crowd->Npcs()[0]->node());
+  step();
+  expectBox("a person gone");
+}
+
 TEST_F(Crowds, ACharacterThatStopsFallsOutOfTheBackOfTheWalkingBox) {
   const Vec3 spot{0, 0, 31};  // inside crowd A only
   holdAt(spot, 2);

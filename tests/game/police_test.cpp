@@ -2,6 +2,7 @@
 // (detection 12, jump radius 5, leap axis (0, 0.4, 1), force 10), a treasure on the runner's way
 // to it, and an officer with no leap direction at z = 150. The runner is held where a case wants
 // it; a case hides it the way a crowd zone does, by flagging it before the frame.
+#include "platform/nav/navigation.h"
 #include "tests/game/stealth_level.h"
 #include "tests/support/signal_recorder.h"
 
@@ -129,6 +130,22 @@ TEST_F(Police, TheLeapAimsWhereTheCharacterIsAboutToBe) {
   const Vec3 expected = officer->jumpForce * (flat * officer->jumpAxis.z);
   EXPECT_NEAR(v.x, expected.x, 0.3f);
   EXPECT_NEAR(v.z, expected.z, 0.3f);
+}
+
+// A chase sets the officer's destination every frame; the path is planned as the chase begins
+// and its end slid after the runner from then on, and the officer runs on it all the while.
+TEST_F(Police, AChasingOfficerPlansOnceAndRunsAfterTheRunner) {
+  auto& nav = engine().system<platform::NavigationSystem>();
+  beat(*officer, 10, false, 3);
+  ASSERT_EQ(officer->CurrentState(), State::Chase);
+  const int planned = nav.replanCount();
+  const Vec3 from = bodyOf(*officer);
+  beat(*officer, 10, false, 60);  // the runner kept 10 ahead of him: it moves as he does
+  EXPECT_EQ(officer->CurrentState(), State::Chase);
+  EXPECT_EQ(nav.replanCount(), planned);
+  EXPECT_GT(glm::distance(bodyOf(*officer), from), 4.0f) << "he ran after it";
+  beat(*officer, 4, false, 1);
+  EXPECT_EQ(officer->CurrentState(), State::Jump);
 }
 
 // The leap's sideways weight throws the officer to the right of his aim (a runner straight ahead

@@ -185,6 +185,84 @@ TEST_F(Navigation, StopBrakesAndResumeGoesOnToTheSameDestination) {
   EXPECT_NEAR(agent.node().position().z, 30.0f, 0.2f);
 }
 
+// A destination set again near the current one slides the path's end there (this project's
+// replanDistance is 2); anything the slide cannot answer for plans the path again.
+TEST_F(Navigation, ANewDestinationNearTheOldSlidesThePathsEndAndTheRestPlanAgain) {
+  loadStrip();
+  node("Runner").setActive(false);
+  // A thin wall across the left of the strip at z 30 (the barrier at 50 blocks the middle).
+  auto& wall = engine().createNode("Wall");
+  wall.setPosition({-3, 1, 30});
+  wall.addComponent<platform::BoxCollider>().setSize({4, 2, 0.2f});
+  struct Case {
+    const char* what;
+    Vec3 first, second;
+    bool jumpFirst;  // the second follows a jump of 3 set in the same frame, whose plan is pending
+    int replans;     // for the second (and the jump)
+  } cases[] = {
+      {"a step along the open strip", {0, 0, 20}, {0.3f, 0, 20.4f}, false, 0},
+      {"1.5 along the strip, past the default but inside this project's 2", {0, 0, 20}, {0, 0, 21.5f}, false, 0},
+      {"a jump beyond it", {0, 0, 20}, {0, 0, 24}, false, 1},
+      {"1.6 but through the wall", {-3, 0, 29.2f}, {-3, 0, 30.8f}, false, 1},
+      {"a partial path, to the island", {30, 0, 50}, {30.5f, 0, 50}, false, 1},
+      {"a step while the plan of a jump is pending", {0, 0, 20}, {0.3f, 0, 23.4f}, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& agent = agentAt({0, 0, 5}, 6.0f);
+    agent.setStoppingDistance(0.3f);  // beside the wall, the agent keeps its radius from it
+    step();
+    ASSERT_TRUE(agent.setDestination(c.first));
+    step(5);
+    const int before = nav().replanCount();
+    if (c.jumpFirst) {
+      ASSERT_TRUE(agent.setDestination(c.first + Vec3(0, 0, 3)));
+    }
+    ASSERT_TRUE(agent.setDestination(c.second));
+    EXPECT_EQ(nav().replanCount() - before, c.replans);
+    EXPECT_NEAR(agent.destination().z, c.second.z, 0.2f);
+    stepUntil([&] { return agent.hasArrived(); }, 20.0f);
+    EXPECT_TRUE(agent.hasArrived()) << "stuck at " << agent.node().position().x << ", "
+                                    << agent.node().position().z << " heading for "
+                                    << agent.destination().x << ", " << agent.destination().z;
+    if (c.second.x < 10) {  // the island's own end is where the strip comes nearest to it
+      EXPECT_NEAR(agent.node().position().x, c.second.x, 0.35f);
+      EXPECT_NEAR(agent.node().position().z, c.second.z, 0.35f);
+      EXPECT_EQ(agent.pathStatus(), platform::PathStatus::Complete);
+    } else {
+      EXPECT_EQ(agent.pathStatus(), platform::PathStatus::Partial);
+    }
+    agent.node().setActive(false);
+  }
+}
+
+// An officer's chase: the destination creeps every frame (here through the gap beside the
+// barrier). The path is planned once and its end slid after the target until the agent, round
+// the barrier, catches it. (Once caught it arrives, and each step on is a new destination.)
+TEST_F(Navigation, ADestinationCreepingEveryFrameIsCaughtWithoutPlanningAgain) {
+  loadStrip();
+  auto& agent = *node("Runner").getComponent<platform::NavAgent>();
+  step();
+  Vec3 target(4, 0, 30);
+  ASSERT_TRUE(agent.setDestination(target));
+  step(3);
+  const int planned = nav().replanCount();
+  int plannedWhenCaught = -1;
+  bool enteredBarrier = false;
+  for (int frame = 0; frame < 60 * 16; ++frame) {
+    if (target.z < 70) target += Vec3(0, 0, 3.0f / 60.0f);  // half the agent's speed
+    ASSERT_TRUE(agent.setDestination(target)) << "frame " << frame;
+    step();
+    const Vec3 p = agent.node().position();
+    enteredBarrier |= std::abs(p.x) < 3.0f && std::abs(p.z - 50) < 1.0f;
+    if (plannedWhenCaught < 0 && glm::length(p - target) < 0.3f) plannedWhenCaught = nav().replanCount();
+  }
+  EXPECT_EQ(plannedWhenCaught, planned) << "not caught, or planned again on the way";
+  EXPECT_FALSE(enteredBarrier);
+  EXPECT_LT(glm::length(agent.node().position() - target), 0.3f) << "left behind at "
+                                                                 << agent.node().position().z;
+}
+
 TEST_F(Navigation, PathsAreCompletePartialOrNotFound) {
   loadStrip();
   struct Case {
