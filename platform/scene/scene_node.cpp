@@ -158,15 +158,21 @@ unsigned SceneNode::poseVersion() const {
   return poseVersion_;
 }
 
+// A pose set to what it is already changes nothing: its node and the nodes under it keep their
+// world poses and versions (followers and agents standing still set theirs every frame).
 void SceneNode::setLocalPosition(const Vec3& p) {
+  if (p == localPosition_) return;
   localPosition_ = p;
   markPoseDirty();
 }
 void SceneNode::setLocalRotation(const Quat& q) {
-  localRotation_ = glm::normalize(q);
+  const Quat n = glm::normalize(q);
+  if (n == localRotation_) return;
+  localRotation_ = n;
   markPoseDirty();
 }
 void SceneNode::setLocalScale(const Vec3& s) {
+  if (s == localScale_) return;
   localScale_ = s;
   markPoseDirty();
 }
