@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-recipe=o2
+recipe=o3ne
 while [ $# -gt 0 ]; do
   case "$1" in
     --recipe) recipe=${2:?--recipe needs a name}; shift ;;
@@ -95,6 +95,8 @@ base="-DNDEBUG -ffp-contract=off"
 # The package's optimisation, without its shared library's position-independent calls.
 recipe_o2() { native_cmake "$@" "-O2 $base"; }
 recipe_o3() { native_cmake "$@" "-O3 $base"; }
+# The same without errno from sqrtf and the like (which Bullet never reads): the same results.
+recipe_o3ne() { native_cmake "$@" "-O3 -fno-math-errno $base"; }
 # Bullet's SSE code paths, which its header turns on for x86 only on Apple: on here for x86-64
 # Linux too (SSE2 is in every x86-64), in the library and in every file that includes it.
 recipe_o3sse() {
@@ -107,7 +109,7 @@ recipe_o3sse() {
 recipe_native() { native_cmake "$@" "-O3 -march=native $base"; }
 
 declare -F "recipe_$recipe" >/dev/null ||
-  { echo "scripts/bullet.sh: no recipe '$recipe' (o2, o3, o3sse, native)" >&2; exit 2; }
+  { echo "scripts/bullet.sh: no recipe '$recipe' (o2, o3, o3ne, o3sse, native)" >&2; exit 2; }
 
 enable_sources
 mkdir -p "$cache"

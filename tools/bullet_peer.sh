@@ -3,16 +3,18 @@
 # BM_PhysicsStep at 100 and 1000 capsules, with Debian's packaged Bullet and with Bullet built
 # natively by scripts/bullet.sh, in interleaved rounds; prints each round and the medians.
 #
-#   tools/bullet_peer.sh [--rounds N] [--recipes "o2 o3 o3sse"] [--peer DIR]
+#   tools/bullet_peer.sh [--rounds N] [--recipes "o2 o3 o3sse"] [--godot-frames N] [--peer DIR]
 #
 # The packaged build is build/release (built here if it is not yet); each recipe gets a release
 # build of slipaway_bench of its own in build/bullet-<recipe>, which finds the native Bullet
-# through its bullet.pc. Needs godot3-server. Medians of --benchmark_repetitions=3 per round.
+# through its bullet.pc. Needs godot3-server. Each round: the median of Godot's frames (250 after
+# a warm-up of 50, or --godot-frames), and the median of --benchmark_repetitions=3 of each bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 rounds=5
+frames=250
 recipes="o2 o3 o3sse"
 peer=${SLIPAWAY_PEERS:-$root/../shared/peers}/gd_caps
 while [ $# -gt 0 ]; do
@@ -20,7 +22,8 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=${2:?}; shift ;;
     --recipes) recipes=${2:?}; shift ;;
     --peer) peer=${2:?}; shift ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --godot-frames) frames=${2:?}; shift ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "tools/bullet_peer.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -38,16 +41,18 @@ fi
 for r in $recipes; do
   prefix=$(SLIPAWAY_JOBS=$jobs scripts/bullet.sh --recipe "$r")
   dir=build/bullet-$r
-  PKG_CONFIG_PATH=$prefix/lib/pkgconfig cmake --preset release -B "$dir" -DSLIPAWAY_TESTS=OFF >/dev/null
+  PKG_CONFIG_PATH=$prefix/lib/pkgconfig cmake --preset release -B "$dir" >"$dir.log" 2>&1 ||
+    { tail -20 "$dir.log" >&2; exit 1; }
   grep -q "$prefix/lib/libBulletDynamics.a" "$dir/CMakeCache.txt" ||
     { echo "tools/bullet_peer.sh: $dir does not link $prefix (a stale cache? remove $dir)" >&2; exit 1; }
-  cmake --build "$dir" -j "$jobs" --target slipaway_bench >/dev/null
+  cmake --build "$dir" -j "$jobs" --target slipaway_bench >"$dir.log" 2>&1 ||
+    { tail -20 "$dir.log" >&2; exit 1; }
   builds+=("$r:$dir")
 done
 
 out=$(mktemp -d)
 godot_run() {  # n -> p50 us of a whole Godot physics frame
-  (cd "$peer" && godot3-server --path . --fixed-fps 50 "n=$1" 2>/dev/null) |
+  (cd "$peer" && godot3-server --path . --fixed-fps 50 "n=$1" "meas=$frames" 2>/dev/null) |
     sed -n 's/.* p50_us=\([0-9.]*\).*/\1/p'
 }
 bench_run() {  # dir -> lines "name median_us"
