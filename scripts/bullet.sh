@@ -36,7 +36,7 @@ enable_sources() {
   local tmp
   tmp=$(mktemp)
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && [ "$f" != "$list" ] || continue
+    if [ ! -e "$f" ] || [ "$f" = "$list" ]; then continue; fi
     awk 'BEGIN{RS=""; ORS="\n\n"} /(^|\n)Types:([^\n]* )?deb( |\n|$)/ {sub(/Types:[^\n]*/, "Types: deb-src"); print}' "$f" >>"$tmp"
   done
   if [ -e /etc/apt/sources.list ]; then
@@ -59,6 +59,7 @@ source_version() {
 
 # Configures and builds the three libraries from `src` in `build` with `flags`, then lays out
 # `prefix` as the package does: the headers under include/bullet, the archives under lib.
+# (Recipes run where `set -e` does not reach, hence each step's own `|| return 1`.)
 native_cmake() {
   local src=$1 build=$2 prefix=$3 flags=$4
   shift 4
@@ -68,12 +69,13 @@ native_cmake() {
     -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \
     -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF \
     -DBUILD_CLSOCKET=OFF -DBUILD_EGL=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DINSTALL_LIBS=OFF "$@"
-  cmake --build "$build" -j "$jobs" --target BulletDynamics BulletCollision LinearMath
-  mkdir -p "$prefix/include/bullet" "$prefix/lib/pkgconfig"
-  (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
-  find "$build" -name 'libBulletDynamics.a' -o -name 'libBulletCollision.a' -o -name 'libLinearMath.a' |
-    xargs -I{} cp {} "$prefix/lib/"
+    -DINSTALL_LIBS=OFF "$@" || return 1
+  cmake --build "$build" -j "$jobs" --target BulletDynamics BulletCollision LinearMath || return 1
+  mkdir -p "$prefix/include/bullet" "$prefix/lib/pkgconfig" || return 1
+  (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;) || return 1
+  find "$build" \( -name libBulletDynamics.a -o -name libBulletCollision.a -o -name libLinearMath.a \) \
+    -exec cp {} "$prefix/lib/" \; || return 1
+  [ "$(find "$prefix/lib" -name '*.a' | wc -l)" -eq 3 ] || { echo "not all three libraries built" >&2; return 1; }
   # The package's file, with only the libraries built here (static: each archive after its users).
   cat >"$prefix/lib/pkgconfig/bullet.pc" <<EOF
 prefix=$prefix
@@ -92,7 +94,7 @@ EOF
 # x86-64 code, which runs on any of them.
 base="-DNDEBUG -ffp-contract=off"
 
-# The package's optimisation, without its shared library's position-independent calls.
+# The package's optimisation, without its shared library's calls through the PLT.
 recipe_o2() { native_cmake "$@" "-O2 $base"; }
 recipe_o3() { native_cmake "$@" "-O3 $base"; }
 # The same without errno from sqrtf and the like (which Bullet never reads): the same results.
@@ -101,8 +103,8 @@ recipe_o3ne() { native_cmake "$@" "-O3 -fno-math-errno $base"; }
 # Linux too (SSE2 is in every x86-64), in the library and in every file that includes it.
 recipe_o3sse() {
   sed -i 's/#if (defined (__APPLE__) \&\& (!defined (BT_USE_DOUBLE_PRECISION)))/#if ((defined (__APPLE__) || defined (__x86_64__)) \&\& (!defined (BT_USE_DOUBLE_PRECISION)))/' \
-    "$1/src/LinearMath/btScalar.h"
-  grep -q 'defined (__APPLE__) || defined (__x86_64__)' "$1/src/LinearMath/btScalar.h"
+    "$1/src/LinearMath/btScalar.h" || return 1
+  grep -q 'defined (__APPLE__) || defined (__x86_64__)' "$1/src/LinearMath/btScalar.h" || return 1
   native_cmake "$@" "-O3 $base"
 }
 # This machine's own instructions: for measuring only, never shipped (it would not run elsewhere).

@@ -41,10 +41,14 @@ fi
 for r in $recipes; do
   prefix=$(SLIPAWAY_JOBS=$jobs scripts/bullet.sh --recipe "$r")
   dir=build/bullet-$r
+  # A build made against another build of this recipe (since rebuilt) starts afresh.
+  if [ -e "$dir/CMakeCache.txt" ] && ! grep -q "$prefix/lib/libBulletDynamics.a" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
   PKG_CONFIG_PATH=$prefix/lib/pkgconfig cmake --preset release -B "$dir" >"$dir.log" 2>&1 ||
     { tail -20 "$dir.log" >&2; exit 1; }
   grep -q "$prefix/lib/libBulletDynamics.a" "$dir/CMakeCache.txt" ||
-    { echo "tools/bullet_peer.sh: $dir does not link $prefix (a stale cache? remove $dir)" >&2; exit 1; }
+    { echo "tools/bullet_peer.sh: $dir does not link $prefix" >&2; exit 1; }
   cmake --build "$dir" -j "$jobs" --target slipaway_bench >"$dir.log" 2>&1 ||
     { tail -20 "$dir.log" >&2; exit 1; }
   builds+=("$r:$dir")
