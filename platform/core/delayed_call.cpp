@@ -24,6 +24,7 @@ DelayedCallHandle DelayedCalls::add(OwnerId owner, float delay, bool realTime,
   e.frame = frame_;
   e.order = nextOrder_++;
   e.callback = std::move(callback);
+  ++liveByOwner_[owner];
   return {index, e.generation};
 }
 
@@ -38,11 +39,18 @@ void DelayedCalls::cancel(DelayedCallHandle h) {
   e.live = false;
   e.callback = nullptr;
   free_.push_back(h.index);
+  if (auto it = liveByOwner_.find(e.owner); it != liveByOwner_.end() && --it->second == 0) liveByOwner_.erase(it);
 }
 
 void DelayedCalls::cancelOwner(OwnerId owner) {
-  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].live && entries_[i].owner == owner) cancel({i, entries_[i].generation});
+  auto it = liveByOwner_.find(owner);
+  if (it == liveByOwner_.end()) return;
+  std::uint32_t left = it->second;
+  for (std::uint32_t i = 0; i < entries_.size() && left > 0; ++i) {
+    if (entries_[i].live && entries_[i].owner == owner) {
+      cancel({i, entries_[i].generation});
+      --left;
+    }
   }
 }
 
@@ -82,6 +90,7 @@ void DelayedCalls::runDue() {
 void DelayedCalls::clear() {
   entries_.clear();
   free_.clear();
+  liveByOwner_.clear();
 }
 
 std::size_t DelayedCalls::size() const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -48,6 +49,9 @@ class DelayedCalls {
   };
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> free_;
+  // The live calls of each owner that has any: most components have none, and dropping their
+  // calls at their disabling or destruction then looks at nothing.
+  std::unordered_map<OwnerId, std::uint32_t> liveByOwner_;
   double scaledNow_ = 0, realNow_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t nextOrder_ = 0;

@@ -73,6 +73,16 @@ TEST(DelayedCalls, OwnersAndHandlesCancel) {
   auto reused = calls.add(1, 0.1f, false, [] {});
   EXPECT_FALSE(calls.pending(a));  // the slot may be reused, the old handle stays dead
   EXPECT_TRUE(calls.pending(reused));
+  // An owner's calls are all dropped however they came and went before: run, cancelled, reused.
+  auto more = calls.add(1, 0.1f, true, [&] { ran += 5; });
+  calls.add(3, 0.1f, false, [&] { ran += 7; });
+  calls.cancelOwner(1);
+  EXPECT_FALSE(calls.pending(reused));
+  EXPECT_FALSE(calls.pending(more));
+  calls.cancelOwner(1);  // none left: harmless
+  frame(calls, 0.2f, 0.2f);
+  EXPECT_EQ(ran, 17);
+  EXPECT_EQ(calls.size(), 0u);
 }
 
 }  // namespace
