@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/anim/humanoid.h"
@@ -34,20 +35,27 @@ const AnimatorHookTypes::Factory* AnimatorHookTypes::find(std::string_view name)
 
 // ---- Runtime state ------------------------------------------------------------------------------
 
-struct Animator::Runtime {
+namespace {
+
+// What a controller compiles to: its parameters, states and transitions by index, the clips
+// looked up. Read-only once built, and shared by every animator that runs the same controller
+// with the same clips (a crowd's humanoids read one copy, which stays in the cache, instead of a
+// copy each).
+struct Program {
+  AnimatorController source;  // the descriptions below point into this
+  unsigned clipsVersion = 0;  // the clip library's, as the clips were looked up
   struct Param {
     std::string name;
     ParameterType type;
-    float value;
+    float defaultValue;
   };
   struct State {
     const AnimatorState* desc = nullptr;
     const AnimationClip* clip = nullptr;
-    float speed = 1;  // the description's, at least 0: read every update, kept at hand
+    float speed = 1;  // the description's, at least 0
     std::vector<const AnimationClip*> motions;  // sorted by threshold, as `thresholds`
     std::vector<float> thresholds;
     int blendParam = -1;
-    std::vector<AnimatorStateHook*> hooks;
     bool empty() const { return !clip && motions.empty(); }
   };
   struct Condition {
@@ -58,21 +66,116 @@ struct Animator::Runtime {
   struct Transition {
     int from = -1;  // -1: any state
     int to = 0;
-    // Its conditions: [first, last) of the runtime's one list (read every update, so kept
-    // together rather than in a list of their own each).
-    std::uint32_t firstCondition = 0, lastCondition = 0;
+    std::uint32_t firstCondition = 0, lastCondition = 0;  // [first, last) of `conditions`
     float duration = 0, exitTime = -1, holdTime = 0;
     bool toSelf = false;
-    double held = 0;  // [Units: s] the conditions have held, while it could leave
   };
   struct Layer {
     const AnimatorLayer* desc = nullptr;
     std::vector<State> states;
     std::vector<Transition> transitions;  // those leaving any state first, in order
-    std::vector<bool> mask;               // per bone; empty: every bone
+    std::size_t firstState = 0;           // its states' and transitions' places in the
+    std::size_t firstTransition = 0;      // animators' lists that span every layer
+    int defaultState = 0;
+  };
+  std::vector<Param> params;
+  std::vector<Layer> layers;
+  std::vector<Condition> conditions;  // of every transition, each one's together
+  std::size_t stateCount = 0, transitionCount = 0;
+};
+
+std::shared_ptr<const Program> compile(const AnimatorController& controller) {
+  auto program = std::make_shared<Program>();
+  Program& pr = *program;
+  pr.source = controller;
+  pr.clipsVersion = AnimationClips::version();
+  for (const auto& p : pr.source.parameters) pr.params.push_back({p.name, p.type, p.defaultValue});
+  auto paramIndex = [&](const std::string& name) {
+    int index = -1;
+    for (std::size_t i = 0; i < pr.params.size(); ++i)
+      if (pr.params[i].name == name) index = static_cast<int>(i);
+    return index;
+  };
+  for (const AnimatorLayer& layerDesc : pr.source.layers) {
+    Program::Layer layer;
+    layer.desc = &layerDesc;
+    layer.firstState = pr.stateCount;
+    layer.firstTransition = pr.transitionCount;
+    for (const AnimatorState& s : layerDesc.states) {
+      Program::State state;
+      state.desc = &s;
+      state.speed = std::max(0.0f, s.speed);
+      state.clip = s.clip.empty() ? nullptr : AnimationClips::find(s.clip);
+      std::vector<BlendMotion> motions = s.motions;
+      std::stable_sort(motions.begin(), motions.end(),
+                       [](auto& x, auto& y) { return x.threshold < y.threshold; });
+      for (const BlendMotion& m : motions)
+        if (const AnimationClip* clip = AnimationClips::find(m.clip)) {
+          state.motions.push_back(clip);
+          state.thresholds.push_back(m.threshold);
+        }
+      state.blendParam = paramIndex(s.blendParameter);
+      layer.states.push_back(std::move(state));
+    }
+    auto stateIndex = [&](const std::string& name) {
+      for (std::size_t i = 0; i < layerDesc.states.size(); ++i)
+        if (layerDesc.states[i].name == name) return static_cast<int>(i);
+      return -2;
+    };
+    for (std::size_t i = 0; i < layerDesc.states.size(); ++i)
+      if (layerDesc.states[i].name == layerDesc.defaultState) layer.defaultState = static_cast<int>(i);
+    for (int pass = 0; pass < 2; ++pass)
+      for (const AnimatorTransition& t : layerDesc.transitions) {
+        const bool any = t.from == "Any";
+        if (any != (pass == 0)) continue;
+        Program::Transition c;
+        c.from = any ? -1 : stateIndex(t.from);
+        c.to = stateIndex(t.to);
+        if (c.from == -2 || c.to < 0) continue;  // refused when the controller was checked
+        c.duration = std::max(0.0f, t.duration);
+        c.exitTime = t.exitTime >= 0 ? t.exitTime : (t.conditions.empty() ? 1.0f : -1.0f);
+        c.toSelf = t.canTransitionToSelf;
+        c.holdTime = std::max(0.0f, t.holdTime);
+        c.firstCondition = static_cast<std::uint32_t>(pr.conditions.size());
+        for (const AnimatorCondition& cond : t.conditions)
+          pr.conditions.push_back({paramIndex(cond.parameter), cond.mode, cond.threshold});
+        c.lastCondition = static_cast<std::uint32_t>(pr.conditions.size());
+        layer.transitions.push_back(c);
+      }
+    pr.stateCount += layer.states.size();
+    pr.transitionCount += layer.transitions.size();
+    pr.layers.push_back(std::move(layer));
+  }
+  return program;
+}
+
+// The programs in use, found again by their controller: an animator given the same controller
+// as another (and no clip added since) shares its program.
+std::shared_ptr<const Program> programFor(const AnimatorController& controller) {
+  static std::vector<std::weak_ptr<const Program>> kept;
+  std::erase_if(kept, [](const auto& w) { return w.expired(); });
+  const unsigned clips = AnimationClips::version();
+  for (const auto& w : kept)
+    if (auto p = w.lock(); p->clipsVersion == clips && p->source == controller) return p;
+  auto p = compile(controller);
+  kept.push_back(p);
+  return p;
+}
+
+const Program& noProgram() {
+  static const Program none;
+  return none;
+}
+
+}  // namespace
+
+struct Animator::Runtime {
+  // Where each layer stands.
+  struct Layer {
     int current = -1, previous = -1;
     double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
     double fade = 1, fadeDuration = 0;
+    std::vector<bool> mask;  // per bone; empty: every bone
   };
   struct Bind {
     Ref<SceneNode> node;
@@ -80,9 +183,13 @@ struct Animator::Runtime {
     Quat rotation = identity();
   };
 
-  std::vector<Param> params;
-  std::vector<Layer> layers;
-  std::vector<Condition> conditions;  // of every transition, each one's together
+  std::shared_ptr<const Program> shared;
+  const Program* program = &noProgram();
+  std::vector<float> values;     // the parameters', as the program's
+  std::vector<Layer> layers;     // as the program's
+  std::vector<double> held;      // [Units: s] per transition of every layer: how long its
+                                 // conditions have held, while it could leave
+  std::vector<std::vector<AnimatorStateHook*>> hooks;  // per state of every layer
   std::vector<Bind> bones;
   // Where the bones' transforms lie, as bound: only ever handed to the cache to fetch ahead
   // (a bone gone since is never read through these).
@@ -117,11 +224,14 @@ Pair blendPair(const std::vector<float>& thresholds, float v) {
   return {i, i + 1, span > 0 ? (v - thresholds[i]) / span : 0};
 }
 
-float lengthOf(const Runtime::State& s, const std::vector<Runtime::Param>& params) {
+float blendValue(const Program::State& s, const std::vector<float>& values) {
+  return s.blendParam >= 0 ? values[static_cast<std::size_t>(s.blendParam)] : 0;
+}
+
+float lengthOf(const Program::State& s, const std::vector<float>& values) {
   if (s.clip) return s.clip->length;
   if (s.motions.empty()) return 1;
-  const float v = s.blendParam >= 0 ? params[static_cast<std::size_t>(s.blendParam)].value : 0;
-  const Pair p = blendPair(s.thresholds, v);
+  const Pair p = blendPair(s.thresholds, blendValue(s, values));
   return s.motions[p.first]->length * (1 - p.u) + s.motions[p.second]->length * p.u;
 }
 
@@ -266,11 +376,6 @@ void Animator::onDisable() {
 void Animator::setController(AnimatorController controller) {
   controller_ = std::move(controller);
   Runtime& rt = *rt_;
-  rt.params.clear();
-  for (const auto& p : controller_.parameters)
-    rt.params.push_back({p.name, p.type, p.defaultValue});
-  rt.layers.clear();
-  rt.conditions.clear();
   // The rig back as it was placed, so that the next binding reads its bind pose, not the last
   // pose the old controller gave it.
   for (const Runtime::Bind& b : rt.bones)
@@ -284,66 +389,28 @@ void Animator::setController(AnimatorController controller) {
   rt.liveKnown = false;
   rt.bound = false;
   updated_ = false;
-  for (const AnimatorLayer& layerDesc : controller_.layers) {
-    Runtime::Layer layer;
-    layer.desc = &layerDesc;
-    for (const AnimatorState& s : layerDesc.states) {
-      Runtime::State state;
-      state.desc = &s;
-      state.speed = std::max(0.0f, s.speed);
-      state.clip = s.clip.empty() ? nullptr : AnimationClips::find(s.clip);
-      std::vector<BlendMotion> motions = s.motions;
-      std::stable_sort(motions.begin(), motions.end(),
-                       [](auto& x, auto& y) { return x.threshold < y.threshold; });
-      for (const BlendMotion& m : motions)
-        if (const AnimationClip* clip = AnimationClips::find(m.clip)) {
-          state.motions.push_back(clip);
-          state.thresholds.push_back(m.threshold);
-        }
-      for (std::size_t i = 0; i < rt.params.size(); ++i)
-        if (rt.params[i].name == s.blendParameter) state.blendParam = static_cast<int>(i);
+  rt.shared = programFor(controller_);
+  rt.program = rt.shared.get();
+  const Program& pr = *rt.program;
+  rt.values.clear();
+  for (const Program::Param& p : pr.params) rt.values.push_back(p.defaultValue);
+  rt.layers.assign(pr.layers.size(), Runtime::Layer{});
+  rt.held.assign(pr.transitionCount, 0.0);
+  rt.hooks.assign(pr.stateCount, {});
+  for (const Program::Layer& layer : pr.layers)
+    for (std::size_t i = 0; i < layer.states.size(); ++i)
       for (auto& h : hooks_)
-        if (h.state == s.name) state.hooks.push_back(h.hook.get());
-      layer.states.push_back(std::move(state));
-    }
-    auto stateIndex = [&](const std::string& name) {
-      for (std::size_t i = 0; i < layerDesc.states.size(); ++i)
-        if (layerDesc.states[i].name == name) return static_cast<int>(i);
-      return -2;
-    };
-    for (int pass = 0; pass < 2; ++pass)
-      for (const AnimatorTransition& t : layerDesc.transitions) {
-        const bool any = t.from == "Any";
-        if (any != (pass == 0)) continue;
-        Runtime::Transition c;
-        c.from = any ? -1 : stateIndex(t.from);
-        c.to = stateIndex(t.to);
-        if (c.from == -2 || c.to < 0) continue;  // refused when the controller was checked
-        c.duration = std::max(0.0f, t.duration);
-        c.exitTime = t.exitTime >= 0 ? t.exitTime : (t.conditions.empty() ? 1.0f : -1.0f);
-        c.toSelf = t.canTransitionToSelf;
-        c.holdTime = std::max(0.0f, t.holdTime);
-        c.firstCondition = static_cast<std::uint32_t>(rt.conditions.size());
-        for (const AnimatorCondition& cond : t.conditions) {
-          int param = -1;
-          for (std::size_t i = 0; i < rt.params.size(); ++i)
-            if (rt.params[i].name == cond.parameter) param = static_cast<int>(i);
-          rt.conditions.push_back({param, cond.mode, cond.threshold});
-        }
-        c.lastCondition = static_cast<std::uint32_t>(rt.conditions.size());
-        layer.transitions.push_back(std::move(c));
-      }
-    rt.layers.push_back(std::move(layer));
-  }
+        if (h.state == layer.states[i].desc->name)
+          rt.hooks[layer.firstState + i].push_back(h.hook.get());
 }
 
 void Animator::addStateHook(std::string_view state, std::unique_ptr<AnimatorStateHook> hook) {
   if (!hook) return;
   AnimatorStateHook* raw = hook.get();
   hooks_.push_back({std::string(state), std::move(hook)});
-  for (auto& layer : rt_->layers)
-    for (auto& s : layer.states)
-      if (s.desc->name == state) s.hooks.push_back(raw);
+  for (const Program::Layer& layer : rt_->program->layers)
+    for (std::size_t i = 0; i < layer.states.size(); ++i)
+      if (layer.states[i].desc->name == state) rt_->hooks[layer.firstState + i].push_back(raw);
 }
 
 void Animator::bindRig() {
@@ -379,13 +446,15 @@ void Animator::bindRig() {
   rt.boneLines.clear();
   for (SceneNode* n : nodes)
     if (n) rt.boneLines.insert(rt.boneLines.end(), {&n->localPosition(), &n->localScale()});
-  for (Runtime::Layer& layer : rt.layers) {
-    layer.mask.clear();
-    if (layer.desc->mask.empty()) continue;
-    layer.mask.assign(nodes.size(), false);
+  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
+    std::vector<bool>& mask = rt.layers[li].mask;
+    const AnimatorLayer& desc = *rt.program->layers[li].desc;
+    mask.clear();
+    if (desc.mask.empty()) continue;
+    mask.assign(nodes.size(), false);
     for (std::size_t i = 0; i < nodes.size(); ++i)
-      for (const std::string& name : layer.desc->mask)
-        if (nodes[i] && nodes[i]->name() == name) layer.mask[i] = true;
+      for (const std::string& name : desc.mask)
+        if (nodes[i] && nodes[i]->name() == name) mask[i] = true;
   }
   rt.bound = true;
 }
@@ -417,10 +486,11 @@ const char* kindName(ParameterType t) {
 
 #define FIND_PARAM(kind, onMissing)                                                               \
   Runtime& rt = *rt_;                                                                             \
-  Runtime::Param* param = nullptr;                                                                \
-  for (auto& p : rt.params) /* names are unique */                                               \
-    if (p.name == name && p.type == kind) {                                                       \
-      param = &p;                                                                                 \
+  float* param = nullptr;                                                                         \
+  const auto& params = rt.program->params;                                                        \
+  for (std::size_t i = 0; i < params.size(); ++i) /* names are unique */                         \
+    if (params[i].type == kind && params[i].name == name) {                                       \
+      param = &rt.values[i];                                                                      \
       break;                                                                                      \
     }                                                                                             \
   if (!param) {                                                                                   \
@@ -432,28 +502,29 @@ const char* kindName(ParameterType t) {
 
 void Animator::setFloat(std::string_view name, float value) {
   FIND_PARAM(ParameterType::Float, return );
-  param->value = value;
+  *param = value;
 }
 void Animator::setInteger(std::string_view name, int value) {
   FIND_PARAM(ParameterType::Int, return );
-  param->value = static_cast<float>(value);
+  *param = static_cast<float>(value);
 }
 void Animator::setBool(std::string_view name, bool value) {
   FIND_PARAM(ParameterType::Bool, return );
-  param->value = value ? 1.0f : 0.0f;
+  *param = value ? 1.0f : 0.0f;
 }
 void Animator::setTrigger(std::string_view name) {
   FIND_PARAM(ParameterType::Trigger, return );
-  param->value = 1;
+  *param = 1;
 }
 void Animator::resetTrigger(std::string_view name) {
   FIND_PARAM(ParameterType::Trigger, return );
-  param->value = 0;
+  *param = 0;
 }
 float Animator::getFloat(std::string_view name) const {
   Runtime& rt = *rt_;
-  for (auto& p : rt.params)
-    if (p.name == name && p.type == ParameterType::Float) return p.value;
+  const auto& params = rt.program->params;
+  for (std::size_t i = 0; i < params.size(); ++i)
+    if (params[i].type == ParameterType::Float && params[i].name == name) return rt.values[i];
   if (rt.warned.insert(std::string(name)).second)
     Log::warning("animator on '" + node().name() + "': no float parameter '" + std::string(name) +
                  "'");
@@ -461,8 +532,10 @@ float Animator::getFloat(std::string_view name) const {
 }
 int Animator::getInteger(std::string_view name) const {
   Runtime& rt = *rt_;
-  for (auto& p : rt.params)
-    if (p.name == name && p.type == ParameterType::Int) return static_cast<int>(p.value);
+  const auto& params = rt.program->params;
+  for (std::size_t i = 0; i < params.size(); ++i)
+    if (params[i].type == ParameterType::Int && params[i].name == name)
+      return static_cast<int>(rt.values[i]);
   if (rt.warned.insert(std::string(name)).second)
     Log::warning("animator on '" + node().name() + "': no integer parameter '" + std::string(name) +
                  "'");
@@ -470,9 +543,11 @@ int Animator::getInteger(std::string_view name) const {
 }
 bool Animator::getBool(std::string_view name) const {
   Runtime& rt = *rt_;
-  for (auto& p : rt.params)
-    if (p.name == name && (p.type == ParameterType::Bool || p.type == ParameterType::Trigger))
-      return p.value != 0;
+  const auto& params = rt.program->params;
+  for (std::size_t i = 0; i < params.size(); ++i)
+    if ((params[i].type == ParameterType::Bool || params[i].type == ParameterType::Trigger) &&
+        params[i].name == name)
+      return rt.values[i] != 0;
   if (rt.warned.insert(std::string(name)).second)
     Log::warning("animator on '" + node().name() + "': no bool parameter '" + std::string(name) +
                  "'");
@@ -481,7 +556,7 @@ bool Animator::getBool(std::string_view name) const {
 #undef FIND_PARAM
 
 bool Animator::hasParameter(std::string_view name) const {
-  for (auto& p : rt_->params)
+  for (const auto& p : rt_->program->params)
     if (p.name == name) return true;
   return false;
 }
@@ -489,12 +564,13 @@ bool Animator::hasParameter(std::string_view name) const {
 std::string_view Animator::currentState(std::size_t layer) const {
   if (layer >= rt_->layers.size()) return {};
   const auto& l = rt_->layers[layer];
+  const Program::Layer& pl = rt_->program->layers[layer];
   if (l.current < 0) {
-    const AnimatorLayer& d = *l.desc;
+    const AnimatorLayer& d = *pl.desc;
     return d.defaultState.empty() && !d.states.empty() ? std::string_view(d.states.front().name)
                                                        : std::string_view(d.defaultState);
   }
-  return l.states[static_cast<std::size_t>(l.current)].desc->name;
+  return pl.states[static_cast<std::size_t>(l.current)].desc->name;
 }
 
 bool Animator::isInTransition(std::size_t layer) const {
@@ -505,7 +581,8 @@ float Animator::normalizedTime(std::size_t layer) const {
   if (layer >= rt_->layers.size()) return 0;
   const auto& l = rt_->layers[layer];
   if (l.current < 0) return 0;
-  const float length = lengthOf(l.states[static_cast<std::size_t>(l.current)], rt_->params);
+  const Program::State& s = rt_->program->layers[layer].states[static_cast<std::size_t>(l.current)];
+  const float length = lengthOf(s, rt_->values);
   return static_cast<float>(l.time / std::max(length, 1e-6f));
 }
 
@@ -544,6 +621,7 @@ void Animator::update(float seconds) {
 void Animator::step(float dt) {
   Runtime& rt = *rt_;
   if (!rt.bound) bindRig();
+  const Program& pr = *rt.program;
   const std::size_t boneCount = rt.bones.size();
   ScratchLease lease;
   StepScratch& work = *lease;
@@ -561,14 +639,15 @@ void Animator::step(float dt) {
       __builtin_prefetch(&n->localPosition(), 1);
       __builtin_prefetch(&n->localScale(), 1);
     }
-  auto callHooks = [&](Runtime::State& s, bool enter) {
-    const std::vector<AnimatorStateHook*> hooks = s.hooks;
+  auto callHooks = [&](const Program::Layer& layer, int state, bool enter) {
+    const std::vector<AnimatorStateHook*> hooks =
+        rt.hooks[layer.firstState + static_cast<std::size_t>(state)];
     for (AnimatorStateHook* h : hooks) enter ? h->onStateEnter(*this) : h->onStateExit(*this);
   };
-  auto holds = [&](const Runtime::Transition& t) {
+  auto holds = [&](const Program::Transition& t) {
     for (std::uint32_t i = t.firstCondition; i < t.lastCondition; ++i) {
-      const Runtime::Condition& c = rt.conditions[i];
-      const float v = c.param >= 0 ? rt.params[static_cast<std::size_t>(c.param)].value : 0;
+      const Program::Condition& c = pr.conditions[i];
+      const float v = c.param >= 0 ? rt.values[static_cast<std::size_t>(c.param)] : 0;
       switch (c.mode) {
         case ConditionMode::If:
           if (v == 0) return false;
@@ -596,40 +675,39 @@ void Animator::step(float dt) {
   Vec3 root(0);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     Runtime::Layer& layer = rt.layers[li];
-    if (layer.states.empty()) continue;
+    const Program::Layer& pl = pr.layers[li];
+    if (pl.states.empty()) continue;
     if (layer.current < 0) {
-      int first = 0;
-      for (std::size_t i = 0; i < layer.states.size(); ++i)
-        if (layer.states[i].desc->name == layer.desc->defaultState) first = static_cast<int>(i);
-      layer.current = first;
+      layer.current = pl.defaultState;
       layer.time = 0;
-      callHooks(layer.states[static_cast<std::size_t>(first)], true);
+      callHooks(pl, pl.defaultState, true);
     }
     // Transitions, unless a cross-fade runs (it is not interrupted). How long each one's
     // conditions have held counts on through a cross-fade into the state it leaves.
     {
-      const Runtime::State& here = layer.states[static_cast<std::size_t>(layer.current)];
-      const double normalized = layer.time / std::max(lengthOf(here, rt.params), 1e-6f);
-      const Runtime::Transition* chosen = nullptr;
-      for (Runtime::Transition& t : layer.transitions) {
+      const Program::State& here = pl.states[static_cast<std::size_t>(layer.current)];
+      const double normalized = layer.time / std::max(lengthOf(here, rt.values), 1e-6f);
+      const Program::Transition* chosen = nullptr;
+      double* held = rt.held.data() + pl.firstTransition;
+      for (std::size_t k = 0; k < pl.transitions.size(); ++k) {
+        const Program::Transition& t = pl.transitions[k];
         const bool leaves =
             t.from >= 0 ? t.from == layer.current : (t.to != layer.current || t.toSelf);
         if (!leaves || !holds(t)) {
-          t.held = 0;
+          held[k] = 0;
           continue;
         }
-        t.held += dt;
+        held[k] += dt;
         if (chosen || layer.previous >= 0) continue;
         if (t.exitTime >= 0 && normalized < t.exitTime) continue;
-        if (t.held + 1e-6 < t.holdTime) continue;
+        if (held[k] + 1e-6 < t.holdTime) continue;
         chosen = &t;
       }
       if (chosen) {
         for (std::uint32_t i = chosen->firstCondition; i < chosen->lastCondition; ++i) {
-          const Runtime::Condition& c = rt.conditions[i];
-          if (c.param >= 0 &&
-              rt.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
-            rt.params[static_cast<std::size_t>(c.param)].value = 0;  // used up
+          const Program::Condition& c = pr.conditions[i];
+          if (c.param >= 0 && pr.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
+            rt.values[static_cast<std::size_t>(c.param)] = 0;  // used up
         }
         const int target = chosen->to;
         const float duration = chosen->duration;
@@ -640,25 +718,24 @@ void Animator::step(float dt) {
         layer.time = 0;
         layer.fade = 0;
         layer.fadeDuration = duration;
-        callHooks(layer.states[static_cast<std::size_t>(target)], true);
+        callHooks(pl, target, true);
         if (duration <= 0) {
           layer.previous = -1;
           layer.fade = 1;
-          callHooks(layer.states[static_cast<std::size_t>(leaving)], false);
+          callHooks(pl, leaving, false);
         }
       }
     }
     // Time, events and root movement of the state being entered or played.
-    Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
+    const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     const double stateSpeed = cur.speed;
     const double before = layer.time;
     layer.time += dt * stateSpeed;
-    const float curLength = std::max(lengthOf(cur, rt.params), 1e-6f);
+    const float curLength = std::max(lengthOf(cur, rt.values), 1e-6f);
     const double n0 = before / curLength, n1 = layer.time / curLength;
     const AnimationClip* dominant = cur.clip;
     if (!dominant && !cur.motions.empty()) {
-      const Pair p = blendPair(
-          cur.thresholds, cur.blendParam >= 0 ? rt.params[std::size_t(cur.blendParam)].value : 0);
+      const Pair p = blendPair(cur.thresholds, blendValue(cur, rt.values));
       dominant = cur.motions[p.u < 0.5f ? p.first : p.second];
     }
     if (dominant) {
@@ -677,28 +754,28 @@ void Animator::step(float dt) {
                 static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
     }
     if (layer.previous >= 0) {
-      Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
+      const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
       layer.previousTime += dt * prev.speed;
       layer.fade =
           layer.fadeDuration > 0 ? std::min(1.0, layer.fade + dt / layer.fadeDuration) : 1.0;
       if (layer.fade >= 1) {
+        const int left = layer.previous;
         layer.previous = -1;
-        callHooks(prev, false);
+        callHooks(pl, left, false);
       }
     }
   }
 
   // The pose: the base layer, then each layer above over its mask.
-  auto sample = [&](Runtime::State& s, double time, std::vector<BonePose>& out) {
+  auto sample = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
     resetPose(out, boneCount);
     if (s.empty()) return;
-    const double n = time / std::max(lengthOf(s, rt.params), 1e-6f);
+    const double n = time / std::max(lengthOf(s, rt.values), 1e-6f);
     if (s.clip) {
       if (s.clip->sample) s.clip->sample(clipTime(*s.clip, n), out);
       return;
     }
-    const Pair p =
-        blendPair(s.thresholds, s.blendParam >= 0 ? rt.params[std::size_t(s.blendParam)].value : 0);
+    const Pair p = blendPair(s.thresholds, blendValue(s, rt.values));
     const AnimationClip& first = *s.motions[p.first];
     if (first.sample) first.sample(clipTime(first, n), out);
     if (p.u <= 0 || p.first == p.second) return;
@@ -710,13 +787,14 @@ void Animator::step(float dt) {
   resetPose(work.pose, boneCount);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     Runtime::Layer& layer = rt.layers[li];
+    const Program::Layer& pl = pr.layers[li];
     if (layer.current < 0) continue;
-    Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
+    const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     if (li > 0 && cur.empty() && layer.previous < 0) continue;  // adds nothing (carrying nothing)
     sample(cur, layer.time, work.a);
     float weight = cur.empty() ? 0.0f : 1.0f;
     if (layer.previous >= 0) {
-      Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
+      const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
       sample(prev, layer.previousTime, work.b);
       const float f = static_cast<float>(layer.fade);
       if (cur.empty()) {
@@ -732,13 +810,14 @@ void Animator::step(float dt) {
       work.pose.swap(work.a);
       continue;
     }
-    weight *= std::clamp(layer.desc->weight, 0.0f, 1.0f);
+    weight *= std::clamp(pl.desc->weight, 0.0f, 1.0f);
     if (weight <= 0) continue;
     for (std::size_t i = 0; i < boneCount; ++i)
       if (layer.mask.empty() || layer.mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
   }
-  // Positions and scales are written only when they change (most bones never move off their
-  // bind position, none scales): a bone left as it was keeps its pose version.
+  // Each part of a bone's transform is written only when it changes (most bones never move off
+  // their bind position, none scales, the hips do not turn in a stride): a bone left as it was
+  // keeps its pose version, and what hangs below it is not marked to be worked out again.
   for (std::size_t i = 0; i < boneCount; ++i) {
     const Runtime::Bind& b = rt.bones[i];
     SceneNode* n = rt.live[i];
@@ -748,7 +827,8 @@ void Animator::step(float dt) {
     const Quat rotation = b.rotation * p.rotation;
     const Vec3 scale = b.scale * p.scale;
     if (n->localPosition() != position) n->setLocalPosition(position);
-    n->setLocalRotation(rotation);
+    // (The node keeps its rotation normalised: compared as it would keep it.)
+    if (n->localRotation() != glm::normalize(rotation)) n->setLocalRotation(rotation);
     if (n->localScale() != scale) n->setLocalScale(scale);
   }
   if (applyRootMotion && glm::dot(root, root) > 0) {
@@ -825,30 +905,18 @@ void Animator::warmUp(int stagesAhead) const {
       lines(rt, sizeof(Runtime));
       __builtin_prefetch(&node());
       break;
-    case 2:  // the lists it walks
+    case 2:  // the lists of its bones
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
       lines(rt->boneLines.data(), rt->boneLines.size() * sizeof(const void*));
       lines(rt->live.data(), rt->live.size() * sizeof(SceneNode*));
-      lines(rt->conditions.data(), rt->conditions.size() * sizeof(Runtime::Condition));
-      lines(rt->params.data(), rt->params.size() * sizeof(Runtime::Param));
+      break;
+    case 1:  // where its state machine stands (what it runs is shared, and in the cache)
+      lines(rt->values.data(), rt->values.size() * sizeof(float));
       lines(rt->layers.data(), rt->layers.size() * sizeof(Runtime::Layer));
+      lines(rt->held.data(), rt->held.size() * sizeof(double));
       break;
-    case 1:  // the states playing and the ways out of them
-      for (const Runtime::Layer& layer : rt->layers) {
-        if (layer.current >= 0)
-          lines(&layer.states[static_cast<std::size_t>(layer.current)], sizeof(Runtime::State));
-        lines(layer.transitions.data(), layer.transitions.size() * sizeof(Runtime::Transition));
-      }
-      break;
-    default:  // the bones' transforms, and what the states and transitions point to
+    default:  // the bones' transforms
       for (const void* line : rt->boneLines) __builtin_prefetch(line, 1);
-      for (const Runtime::Layer& layer : rt->layers) {
-        if (layer.current >= 0) {
-          const Runtime::State& state = layer.states[static_cast<std::size_t>(layer.current)];
-          lines(state.thresholds.data(), state.thresholds.size() * sizeof(float));
-          lines(state.motions.data(), state.motions.size() * sizeof(const AnimationClip*));
-        }
-      }
       break;
   }
 }

@@ -43,6 +43,8 @@ class AnimationClips {
  public:
   static void add(AnimationClip clip);  // replaces a clip of the same name
   static const AnimationClip* find(std::string_view name);
+  // Counts the clips added: while it stands still, a name found missing is still missing.
+  static unsigned version();
 };
 
 }  // namespace platform
