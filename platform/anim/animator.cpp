@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -181,6 +182,8 @@ struct Animator::Runtime {
     Ref<SceneNode> node;
     Vec3 position{0}, scale{1};
     Quat rotation = identity();
+    bool rotationIsNormal = false;  // normalising it gives it back to the bit
+    bool rotationIsIdentity = false;  // (1, +0, +0, +0), as a model's bones are placed
   };
 
   std::shared_ptr<const Program> shared;
@@ -248,6 +251,18 @@ Vec3 rootAt(const AnimationClip& clip, double normalized) {
   const double loops = std::floor(normalized);
   return (clip.rootOffset(clip.length) - clip.rootOffset(0)) * static_cast<float>(loops) +
          clip.rootOffset(clipTime(clip, normalized));
+}
+
+// The identity (1, +0, +0, +0) times `q`, to the bit, without the multiplying: each part of the
+// product is one part of `q` plus three zeros, each zero signed as the part of `q` it was
+// multiplied by. With `w` above zero and all parts finite, `w` stays itself and any other part
+// becomes itself plus zero (a zero part comes out +0, whatever its sign).
+const Quat kIdentity = identity();
+Quat timesIdentity(const Quat& q) {
+  if (!(q.w > 0) || !std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) ||
+      !std::isfinite(q.z))
+    return identity() * q;
+  return Quat(q.w, q.x + 0.0f, q.y + 0.0f, q.z + 0.0f);
 }
 
 void resetPose(std::vector<BonePose>& pose, std::size_t count) {
@@ -438,6 +453,8 @@ void Animator::bindRig() {
     if (n) {
       b.position = n->localPosition();
       b.rotation = n->localRotation();
+      b.rotationIsNormal = glm::normalize(b.rotation) == b.rotation;
+      b.rotationIsIdentity = std::memcmp(&b.rotation, &kIdentity, sizeof(Quat)) == 0;
       b.scale = n->localScale();
     }
     rt.bones.push_back(b);
@@ -816,19 +833,22 @@ void Animator::step(float dt) {
       if (layer.mask.empty() || layer.mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
   }
   // Each part of a bone's transform is written only when it changes (most bones never move off
-  // their bind position, none scales, the hips do not turn in a stride): a bone left as it was
-  // keeps its pose version, and what hangs below it is not marked to be worked out again.
+  // their bind position, none scales, the hips do not turn in a stride, the legs stand still in
+  // the idle): a bone left as it was keeps its pose version.
   for (std::size_t i = 0; i < boneCount; ++i) {
     const Runtime::Bind& b = rt.bones[i];
     SceneNode* n = rt.live[i];
     if (!n) continue;
     const BonePose& p = work.pose[i];
     const Vec3 position = b.position + p.offset;
-    const Quat rotation = b.rotation * p.rotation;
+    const Quat rotation =
+        b.rotationIsIdentity ? timesIdentity(p.rotation) : b.rotation * p.rotation;
     const Vec3 scale = b.scale * p.scale;
     if (n->localPosition() != position) n->setLocalPosition(position);
-    // (The node keeps its rotation normalised: compared as it would keep it.)
-    if (n->localRotation() != glm::normalize(rotation)) n->setLocalRotation(rotation);
+    // (The node keeps its rotation normalised, which costs a root to compare with; a bone the
+    // pose leaves unturned, from a bind rotation that is normalised already, needs none.)
+    if (!(b.rotationIsNormal && p.rotation == identity() && n->localRotation() == b.rotation))
+      n->setLocalRotation(rotation);
     if (n->localScale() != scale) n->setLocalScale(scale);
   }
   if (applyRootMotion && glm::dot(root, root) > 0) {
