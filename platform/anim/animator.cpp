@@ -2,6 +2,7 @@
 #include "platform/anim/animator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -45,6 +46,7 @@ namespace {
 struct Program {
   AnimatorController source;  // the descriptions below point into this
   unsigned clipsVersion = 0;  // the clip library's, as the clips were looked up
+  std::uint64_t id = 0;       // never the same for two programs of a process
   struct Param {
     std::string name;
     ParameterType type;
@@ -57,6 +59,8 @@ struct Program {
     std::vector<const AnimationClip*> motions;  // sorted by threshold, as `thresholds`
     std::vector<float> thresholds;
     int blendParam = -1;
+    bool timeOnly = false;  // every clip of it poses by the time alone: its poses are shared
+    std::uint32_t index = 0;  // among the states of every layer
     bool empty() const { return !clip && motions.empty(); }
   };
   struct Condition {
@@ -90,6 +94,8 @@ std::shared_ptr<const Program> compile(const AnimatorController& controller) {
   Program& pr = *program;
   pr.source = controller;
   pr.clipsVersion = AnimationClips::version();
+  static std::uint64_t programs = 0;
+  pr.id = ++programs;
   for (const auto& p : pr.source.parameters) pr.params.push_back({p.name, p.type, p.defaultValue});
   auto paramIndex = [&](const std::string& name) {
     int index = -1;
@@ -116,6 +122,9 @@ std::shared_ptr<const Program> compile(const AnimatorController& controller) {
           state.thresholds.push_back(m.threshold);
         }
       state.blendParam = paramIndex(s.blendParameter);
+      state.timeOnly = !state.empty() && (!state.clip || state.clip->timeOnly);
+      for (const AnimationClip* clip : state.motions) state.timeOnly &= clip->timeOnly;
+      state.index = static_cast<std::uint32_t>(pr.stateCount + layer.states.size());
       layer.states.push_back(std::move(state));
     }
     auto stateIndex = [&](const std::string& name) {
@@ -302,6 +311,63 @@ class ScratchLease {
   bool* busy_ = nullptr;
   std::unique_ptr<StepScratch> own_;
 };
+
+// Poses of states whose clips pose by the time alone, as last sampled: a crowd's animators
+// playing the same state at the same time and blend (those that set off together at the same
+// pace) take one sampling between them instead of one each. Found by the program, the state,
+// the number of bones, the time and the blend value, all to the bit, and the clip library's
+// version; a slot is simply taken over by the next pose that falls on it.
+class SharedPoses {
+ public:
+  struct Key {
+    std::uint64_t program = 0, time = 0;
+    std::uint32_t state = 0, bones = 0, value = 0, clips = 0;
+    bool operator==(const Key&) const = default;
+  };
+  static Key keyOf(const Program& program, const Program::State& state, std::size_t bones,
+                   double time, float value) {
+    Key k;
+    k.program = program.id;
+    std::memcpy(&k.time, &time, sizeof time);
+    k.state = state.index;
+    k.bones = static_cast<std::uint32_t>(bones);
+    std::memcpy(&k.value, &value, sizeof value);
+    k.clips = AnimationClips::version();
+    return k;
+  }
+  // The pose kept for `key`, or null.
+  const std::vector<BonePose>* find(const Key& key) const {
+    const Slot& s = slots_[slotOf(key)];
+    return s.used && s.key == key ? &s.pose : nullptr;
+  }
+  void keep(const Key& key, const std::vector<BonePose>& pose) {
+    Slot& s = slots_[slotOf(key)];
+    s.key = key;
+    s.used = true;
+    s.pose.assign(pose.begin(), pose.end());
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 64;
+  struct Slot {
+    Key key;
+    bool used = false;
+    std::vector<BonePose> pose;
+  };
+  static std::size_t slotOf(const Key& k) {
+    std::uint64_t h = k.program * 0x9e3779b97f4a7c15ull;
+    h ^= k.time + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= (std::uint64_t(k.state) << 32 | k.value) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= (std::uint64_t(k.bones) << 32 | k.clips) + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>((h ^ (h >> 29)) % kSlots);
+  }
+  std::array<Slot, kSlots> slots_;
+};
+
+SharedPoses& sharedPoses() {
+  static thread_local SharedPoses poses;
+  return poses;
+}
 
 }  // namespace
 
@@ -784,7 +850,7 @@ void Animator::step(float dt) {
   }
 
   // The pose: the base layer, then each layer above over its mask.
-  auto sample = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
+  auto sampleNow = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
     resetPose(out, boneCount);
     if (s.empty()) return;
     const double n = time / std::max(lengthOf(s, rt.values), 1e-6f);
@@ -800,6 +866,17 @@ void Animator::step(float dt) {
     resetPose(work.c, boneCount);
     if (second.sample) second.sample(clipTime(second, n), work.c);
     for (std::size_t i = 0; i < boneCount; ++i) out[i] = blend(out[i], work.c[i], p.u);
+  };
+  auto sample = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
+    if (!s.timeOnly) return sampleNow(s, time, out);
+    const SharedPoses::Key key =
+        SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : blendValue(s, rt.values));
+    if (const std::vector<BonePose>* kept = sharedPoses().find(key)) {
+      out.assign(kept->begin(), kept->end());
+      return;
+    }
+    sampleNow(s, time, out);
+    sharedPoses().keep(key, out);
   };
   resetPose(work.pose, boneCount);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {

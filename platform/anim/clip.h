@@ -37,6 +37,10 @@ struct AnimationClip {
   // Movement of the root since the clip's start, in the animator node's own axes, for root
   // motion; empty: the clip stays in place.
   std::function<Vec3(float time)> rootOffset;
+  // Its pose depends on the time (and the number of bones) alone, as the built-in clips' do:
+  // animators playing it at the same time then share one sampling. Leave it off for a clip
+  // that reads anything else.
+  bool timeOnly = false;
 };
 
 class AnimationClips {

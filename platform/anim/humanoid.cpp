@@ -215,7 +215,9 @@ constexpr float kCheerRoll = 30;
 constexpr float kFinalLandingLength = 1.2f;
 constexpr float kTouchDown = 0.55f;
 void finalLanding(float t, Bones& b) {
-  Bones from(b.size()), to(b.size());
+  static thread_local Bones from, to;  // (kept: no allocation each frame of the landing)
+  from.assign(b.size(), BonePose{});
+  to.assign(b.size(), BonePose{});
   slide(0, from);
   const float hop = ramp(t, 0.0f, 0.3f) * (1 - ramp(t, 0.3f, kTouchDown));
   const float land = ramp(t, 0.4f, kTouchDown) * (1 - ramp(t, 0.7f, kFinalLandingLength));
@@ -281,6 +283,7 @@ AnimationClip clip(std::string name, float length, bool loop, void (*sample)(flo
   c.length = length;
   c.loop = loop;
   c.sample = sample;
+  c.timeOnly = true;
   return c;
 }
 
