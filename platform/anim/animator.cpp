@@ -187,8 +187,9 @@ struct Animator::Runtime {
     double fade = 1, fadeDuration = 0;
     std::vector<bool> mask;  // per bone; empty: every bone
   };
+  // A bone's bind pose (its node's reference apart, in `nodes`: the update reads these and
+  // not those).
   struct Bind {
-    Ref<SceneNode> node;
     Vec3 position{0}, scale{1};
     Quat rotation = identity();
     bool rotationIsNormal = false;  // normalising it gives it back to the bit
@@ -203,11 +204,10 @@ struct Animator::Runtime {
                                  // conditions have held, while it could leave
   std::vector<std::vector<AnimatorStateHook*>> hooks;  // per state of every layer
   std::vector<Bind> bones;
-  // Where the bones' transforms lie, as bound: only ever handed to the cache to fetch ahead
-  // (a bone gone since is never read through these).
-  std::vector<const void*> boneLines;
+  std::vector<Ref<SceneNode>> nodes;  // as `bones`
   // The bones' nodes as last found alive, good while no node anywhere has been destroyed since
-  // (asking each bone's reference costs a trip to memory of its own).
+  // (asking each bone's reference costs a trip to memory of its own). Between updates, only
+  // ever handed to the cache to fetch ahead (a bone gone since is never read through these).
   std::vector<SceneNode*> live;
   unsigned liveAsOf = 0;
   bool liveKnown = false;
@@ -260,6 +260,16 @@ Vec3 rootAt(const AnimationClip& clip, double normalized) {
   const double loops = std::floor(normalized);
   return (clip.rootOffset(clip.length) - clip.rootOffset(0)) * static_cast<float>(loops) +
          clip.rootOffset(clipTime(clip, normalized));
+}
+
+// Asks the cache for what writing a bone's transform touches: its local transform and, at the
+// node's end, its dirty flag and pose version. Only addresses are worked out (the node may be
+// gone: a fetch ahead never faults).
+void fetchTransform(const SceneNode* n) {
+  if (!n) return;
+  __builtin_prefetch(&n->localPosition(), 1);
+  __builtin_prefetch(&n->localScale(), 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(n) + sizeof(SceneNode) - 1, 1);
 }
 
 // The identity (1, +0, +0, +0) times `q`, to the bit, without the multiplying: each part of the
@@ -459,14 +469,16 @@ void Animator::setController(AnimatorController controller) {
   Runtime& rt = *rt_;
   // The rig back as it was placed, so that the next binding reads its bind pose, not the last
   // pose the old controller gave it.
-  for (const Runtime::Bind& b : rt.bones)
-    if (SceneNode* n = b.node.get()) {
+  for (std::size_t i = 0; i < rt.bones.size(); ++i)
+    if (SceneNode* n = rt.nodes[i].get()) {
+      const Runtime::Bind& b = rt.bones[i];
       n->setLocalPosition(b.position);
       n->setLocalRotation(b.rotation);
       n->setLocalScale(b.scale);
     }
   rt.bones.clear();
-  rt.boneLines.clear();
+  rt.nodes.clear();
+  rt.live.clear();
   rt.liveKnown = false;
   rt.bound = false;
   updated_ = false;
@@ -497,6 +509,7 @@ void Animator::addStateHook(std::string_view state, std::unique_ptr<AnimatorStat
 void Animator::bindRig() {
   Runtime& rt = *rt_;
   rt.bones.clear();
+  rt.nodes.clear();
   std::vector<SceneNode*> nodes;
   if (controller_.rig == RigKind::Humanoid) {
     // Depth first, first match: the model's own bones before any carried object's.
@@ -515,7 +528,7 @@ void Animator::bindRig() {
   }
   for (SceneNode* n : nodes) {
     Runtime::Bind b;
-    b.node = n;
+    rt.nodes.emplace_back(n);
     if (n) {
       b.position = n->localPosition();
       b.rotation = n->localRotation();
@@ -526,9 +539,7 @@ void Animator::bindRig() {
     rt.bones.push_back(b);
   }
   rt.liveKnown = false;
-  rt.boneLines.clear();
-  for (SceneNode* n : nodes)
-    if (n) rt.boneLines.insert(rt.boneLines.end(), {&n->localPosition(), &n->localScale()});
+  rt.live.clear();
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     std::vector<bool>& mask = rt.layers[li].mask;
     const AnimatorLayer& desc = *rt.program->layers[li].desc;
@@ -544,8 +555,8 @@ void Animator::bindRig() {
 
 SceneNode* Animator::bone(std::string_view name) const {
   if (!rt_->bound) const_cast<Animator*>(this)->bindRig();
-  for (const auto& b : rt_->bones)
-    if (SceneNode* n = b.node.get(); n && n->name() == name) return n;
+  for (const auto& r : rt_->nodes)
+    if (SceneNode* n = r.get(); n && n->name() == name) return n;
   return nullptr;
 }
 
@@ -713,15 +724,11 @@ void Animator::step(float dt) {
   // sampled instead of one after another at the end.
   if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
     rt.live.resize(boneCount);
-    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.bones[i].node.get();
+    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.nodes[i].get();
     rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
     rt.liveKnown = true;
   }
-  for (SceneNode* n : rt.live)
-    if (n) {
-      __builtin_prefetch(&n->localPosition(), 1);
-      __builtin_prefetch(&n->localScale(), 1);
-    }
+  for (const SceneNode* n : rt.live) fetchTransform(n);
   auto callHooks = [&](const Program::Layer& layer, int state, bool enter) {
     const std::vector<AnimatorStateHook*> hooks =
         rt.hooks[layer.firstState + static_cast<std::size_t>(state)];
@@ -1004,7 +1011,6 @@ void Animator::warmUp(int stagesAhead) const {
       break;
     case 2:  // the lists of its bones
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
-      lines(rt->boneLines.data(), rt->boneLines.size() * sizeof(const void*));
       lines(rt->live.data(), rt->live.size() * sizeof(SceneNode*));
       break;
     case 1:  // where its state machine stands (what it runs is shared, and in the cache)
@@ -1013,7 +1019,7 @@ void Animator::warmUp(int stagesAhead) const {
       lines(rt->held.data(), rt->held.size() * sizeof(double));
       break;
     default:  // the bones' transforms
-      for (const void* line : rt->boneLines) __builtin_prefetch(line, 1);
+      for (const SceneNode* n : rt->live) fetchTransform(n);
       break;
   }
 }
