@@ -6,6 +6,7 @@
 // a controller but not their hooks, and a clip added after the first animators were set up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -160,6 +161,192 @@ TEST_F(PoseHistory, ACrowdOutOfStepDrawsWhatItAlwaysDrew) {
     for (Animator* a : crowd) add(*a);
   }
   EXPECT_EQ(hash, kCrowdKnownGood) << "the crowd drew 0x" << std::hex << hash;
+}
+
+// ---- What sharing between animators must not change ----------------------------------------
+
+using Pose = std::vector<Quat>;
+Pose poseOf(Animator& a) {
+  Pose p;
+  for (std::string_view bone : kHumanBoneNames) p.push_back(a.bone(bone)->localRotation());
+  return p;
+}
+bool sameBits(const Pose& x, const Pose& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(Quat)) == 0;
+}
+
+// The humanoid controller with every clip swapped for a copy under `prefix` that says it reads
+// more than the time (so its poses are never shared).
+AnimatorController unsharedHumanoid(const std::string& prefix) {
+  AnimatorController c = humanoidController();
+  auto swap = [&](std::string& name) {
+    AnimationClip copy = *AnimationClips::find(name);
+    copy.name = prefix + name;
+    copy.timeOnly = false;
+    if (!AnimationClips::find(copy.name)) AnimationClips::add(copy);
+    name = copy.name;
+  };
+  for (AnimatorLayer& layer : c.layers)
+    for (AnimatorState& state : layer.states) {
+      if (!state.clip.empty()) swap(state.clip);
+      for (BlendMotion& m : state.motions) swap(m.clip);
+    }
+  return c;
+}
+
+// One state playing `clip` on the humanoid rig.
+AnimatorController playing(const std::string& clip) {
+  AnimatorController c;
+  AnimatorLayer layer;
+  layer.states.resize(1);
+  layer.states[0].name = "Play";
+  layer.states[0].clip = clip;
+  c.layers = {layer};
+  return c;
+}
+
+// A pose taken from another animator equals the one sampled afresh, frame after frame: through
+// the loops of the walk and the run, blends at weights near and at zero, a state left and
+// entered again from its start, and a controller set anew (its clock back to zero).
+TEST_F(PoseHistory, ASharedPoseIsTheOneSampledAfresh) {
+  Animator& fresh = humanoid("Fresh");
+  fresh.setController(unsharedHumanoid("Unshared."));
+  Animator& shared = humanoid("Shared");
+  Animator& twin = humanoid("Twin");  // always at the same time as `shared`: poses are handed on
+  std::vector<Animator*> all = {&fresh, &shared, &twin};
+  auto set = [&](auto&& f) {
+    for (Animator* a : all) f(*a);
+  };
+  set([](Animator& a) { a.setBool("IdleStart", false); });
+  const float speeds[] = {0, 1e-6f, 0.5f, 0.75f, 1, 0.3f, 0};
+  int frame = 0;
+  for (float v : speeds) {
+    set([v](Animator& a) { a.setFloat("NormalizedSpeed", v); });
+    for (int i = 0; i < 50; ++i, ++frame) {  // each blend a second and more: several loops
+      if (frame == 120) set([](Animator& a) { a.setTrigger("Jump"); });  // out and back in
+      if (frame == 250) {
+        set([](Animator& a) { a.setController(a.controller()); });
+        set([](Animator& a) { a.setBool("IdleStart", false); });
+      }
+      step();
+      ASSERT_TRUE(sameBits(poseOf(fresh), poseOf(shared))) << "frame " << frame;
+      ASSERT_TRUE(sameBits(poseOf(twin), poseOf(shared))) << "frame " << frame;
+    }
+  }
+}
+
+// A blend whose second motion weighs nothing samples only the first; as the weight rises the
+// second comes in (the walk swings the legs, which the idle leaves still), and as it falls to
+// nothing again it leaves. Animators at the same time but another weight are not mixed up.
+TEST_F(PoseHistory, AMotionWithoutWeightComesInAsItsWeightRises) {
+  Animator& a = humanoid("Rising");
+  Animator& still = humanoid("Still");  // the same time, idle only throughout
+  for (Animator* x : {&a, &still}) x->setBool("IdleStart", false);
+  step(30);  // the cross-fade out of the waiting pose is over
+  auto widestLeg = [&](Animator& x, int frames) {
+    float most = 0;
+    for (int i = 0; i < frames; ++i) {
+      step();
+      most = std::max(most, angleBetween(x.bone("Leg.L")->localRotation(), identity()));
+    }
+    return most;
+  };
+  EXPECT_EQ(widestLeg(a, 60), 0);
+  a.setFloat("NormalizedSpeed", 0.1f);  // a fifth of the way to the walk
+  EXPECT_NEAR(widestLeg(a, 60), 0.2f * 25, 0.3f);
+  EXPECT_EQ(still.bone("Leg.L")->localRotation(), identity());
+  a.setFloat("NormalizedSpeed", 0);
+  EXPECT_EQ(widestLeg(a, 60), 0);
+}
+
+// Parameters are looked up by name in the controller running now: after a reset or a change of
+// controller (here with the same names in another order), a value set by name still reaches
+// the parameter of that name; and each animator keeps its own values, though they share what
+// their controller compiles to.
+TEST_F(PoseHistory, AParameterSetByNameAfterAResetTakesEffect) {
+  Animator& a = humanoid("A");
+  Animator& b = humanoid("B");
+  a.setBool("IdleStart", false);
+  a.setFloat("NormalizedSpeed", 1);
+  step(30);
+  a.setController(a.controller());  // back to the defaults and the waiting pose
+  EXPECT_EQ(a.currentState(), "IdleStart");
+  EXPECT_EQ(a.getFloat("NormalizedSpeed"), 0);
+  a.setBool("IdleStart", false);
+  a.setFloat("NormalizedSpeed", 1);
+  step(30);
+  EXPECT_EQ(a.currentState(), "Locomotion");
+  EXPECT_GT(angleBetween(a.bone("Leg.L")->localRotation(), identity()), 1);
+  EXPECT_EQ(b.currentState(), "IdleStart") << "b shares a's controller, not its values";
+  EXPECT_EQ(b.getFloat("NormalizedSpeed"), 0);
+
+  AnimatorController reversed = humanoidController();
+  std::reverse(reversed.parameters.begin(), reversed.parameters.end());
+  a.setController(reversed);
+  a.setBool("IdleStart", false);
+  a.setTrigger("Jump");
+  step();
+  EXPECT_EQ(a.currentState(), "Leap");
+  EXPECT_FALSE(a.getBool("Jump"));
+  EXPECT_TRUE(a.getBool("IsGrounded"));
+  EXPECT_TRUE(log.warnings().empty());
+}
+
+// Animators sharing a controller do not share their hooks.
+TEST_F(PoseHistory, AHookRunsOnlyForTheAnimatorItWasAddedTo) {
+  struct Count : AnimatorStateHook {
+    int entered = 0;
+    void onStateEnter(Animator&) override { ++entered; }
+  };
+  Animator& a = humanoid("A");
+  Animator& b = humanoid("B");
+  Count& hook = a.addStateHook<Count>("Leap");
+  b.setTrigger("Jump");
+  step();
+  EXPECT_EQ(b.currentState(), "Leap");
+  EXPECT_EQ(hook.entered, 0);
+  a.setTrigger("Jump");
+  step();
+  EXPECT_EQ(hook.entered, 1);
+}
+
+// A clip added, or replaced, while animators run: one set up afterwards plays it (not what the
+// first found missing), and no pose of the replaced clip is handed on to anyone.
+TEST_F(PoseHistory, AClipAddedOrReplacedLaterIsPlayed) {
+  // (A name of its own each run: the clip library lives as long as the process.)
+  static int runs = 0;
+  const std::string name = "Test.Lift" + std::to_string(++runs);
+  auto lift = [&](float degrees) {
+    AnimationClip c;
+    c.name = name;
+    c.timeOnly = true;
+    c.sample = [degrees](float t, std::vector<BonePose>& b) {
+      b[static_cast<std::size_t>(HumanBone::ArmL)].rotation =
+          glm::angleAxis(glm::radians(degrees * (1 + t)), Vec3(0, 0, 1));
+    };
+    return c;
+  };
+  Animator& early = humanoid("Early");
+  early.setController(playing(name));  // not there yet: poses nothing
+  step();
+  EXPECT_EQ(early.bone("Arm.L")->localRotation(), identity());
+
+  AnimationClips::add(lift(30));
+  Animator& later = humanoid("Later");
+  later.setController(playing(name));
+  step();
+  EXPECT_NEAR(angleBetween(later.bone("Arm.L")->localRotation(), identity()), 30, 1);
+  EXPECT_EQ(early.bone("Arm.L")->localRotation(), identity());
+
+  // Replaced (the same name, another pose) between two animators' updates to the same time.
+  Animator& first = humanoid("First");
+  Animator& second = humanoid("Second");
+  for (Animator* a : {&first, &second}) a->setController(playing(name));
+  first.update(0.5f);
+  EXPECT_NEAR(angleBetween(first.bone("Arm.L")->localRotation(), identity()), 45, 1);
+  AnimationClips::add(lift(60));
+  second.update(0.5f);
+  EXPECT_NEAR(angleBetween(second.bone("Arm.L")->localRotation(), identity()), 90, 1);
 }
 
 }  // namespace
