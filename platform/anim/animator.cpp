@@ -189,11 +189,11 @@ struct Animator::Runtime {
   };
   // A bone's bind pose (its node's reference apart, in `nodes`: the update reads these and
   // not those).
+  // A model's bones are placed unturned and unscaled: only their positions are read then.
   struct Bind {
-    Vec3 position{0}, scale{1};
-    Quat rotation = identity();
-    bool rotationIsNormal = false;  // normalising it gives it back to the bit
-    bool rotationIsIdentity = false;  // (1, +0, +0, +0), as a model's bones are placed
+    Vec3 position{0};
+    bool unturned = true;   // its rotation (1, +0, +0, +0), else as in `rotations`
+    bool unscaled = true;   // its scale (1, 1, 1), else as in `scales`
   };
 
   std::shared_ptr<const Program> shared;
@@ -204,6 +204,8 @@ struct Animator::Runtime {
                                  // conditions have held, while it could leave
   std::vector<std::vector<AnimatorStateHook*>> hooks;  // per state of every layer
   std::vector<Bind> bones;
+  std::vector<Quat> rotations;  // as `bones`: their bind rotations
+  std::vector<Vec3> scales;     // and scales
   std::vector<Ref<SceneNode>> nodes;  // as `bones`
   // The bones' nodes as last found alive, good while no node anywhere has been destroyed since
   // (asking each bone's reference costs a trip to memory of its own). Between updates, only
@@ -211,6 +213,7 @@ struct Animator::Runtime {
   std::vector<SceneNode*> live;
   unsigned liveAsOf = 0;
   bool liveKnown = false;
+  mutable bool fetchedAhead = false;  // the animation system asked for the bones' lines already
   bool bound = false;
   std::set<std::string, std::less<>> warned;
   bool inUpdate = false;
@@ -471,12 +474,13 @@ void Animator::setController(AnimatorController controller) {
   // pose the old controller gave it.
   for (std::size_t i = 0; i < rt.bones.size(); ++i)
     if (SceneNode* n = rt.nodes[i].get()) {
-      const Runtime::Bind& b = rt.bones[i];
-      n->setLocalPosition(b.position);
-      n->setLocalRotation(b.rotation);
-      n->setLocalScale(b.scale);
+      n->setLocalPosition(rt.bones[i].position);
+      n->setLocalRotation(rt.rotations[i]);
+      n->setLocalScale(rt.scales[i]);
     }
   rt.bones.clear();
+  rt.rotations.clear();
+  rt.scales.clear();
   rt.nodes.clear();
   rt.live.clear();
   rt.liveKnown = false;
@@ -526,17 +530,19 @@ void Animator::bindRig() {
   } else {
     for (std::size_t i = 0; i < node().childCount(); ++i) nodes.push_back(node().child(i));
   }
+  rt.rotations.clear();
+  rt.scales.clear();
   for (SceneNode* n : nodes) {
     Runtime::Bind b;
     rt.nodes.emplace_back(n);
-    if (n) {
-      b.position = n->localPosition();
-      b.rotation = n->localRotation();
-      b.rotationIsNormal = glm::normalize(b.rotation) == b.rotation;
-      b.rotationIsIdentity = std::memcmp(&b.rotation, &kIdentity, sizeof(Quat)) == 0;
-      b.scale = n->localScale();
-    }
+    const Quat rotation = n ? n->localRotation() : identity();
+    const Vec3 scale = n ? n->localScale() : Vec3(1);
+    if (n) b.position = n->localPosition();
+    b.unturned = std::memcmp(&rotation, &kIdentity, sizeof(Quat)) == 0;
+    b.unscaled = scale == Vec3(1);
     rt.bones.push_back(b);
+    rt.rotations.push_back(rotation);
+    rt.scales.push_back(scale);
   }
   rt.liveKnown = false;
   rt.live.clear();
@@ -722,13 +728,17 @@ void Animator::step(float dt) {
   // The bones still there, looked up before the pose is worked out: each lookup and each bone's
   // transform is a trip to memory of its own, and asked for now they arrive while the clips are
   // sampled instead of one after another at the end.
+  bool found = false;
   if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
     rt.live.resize(boneCount);
     for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.nodes[i].get();
     rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
     rt.liveKnown = true;
+    found = true;
   }
-  for (const SceneNode* n : rt.live) fetchTransform(n);
+  if (!rt.fetchedAhead || found)
+    for (const SceneNode* n : rt.live) fetchTransform(n);
+  rt.fetchedAhead = false;
   auto callHooks = [&](const Program::Layer& layer, int state, bool enter) {
     const std::vector<AnimatorStateHook*> hooks =
         rt.hooks[layer.firstState + static_cast<std::size_t>(state)];
@@ -925,13 +935,13 @@ void Animator::step(float dt) {
     if (!n) continue;
     const BonePose& p = work.pose[i];
     const Vec3 position = b.position + p.offset;
-    const Quat rotation =
-        b.rotationIsIdentity ? timesIdentity(p.rotation) : b.rotation * p.rotation;
-    const Vec3 scale = b.scale * p.scale;
+    const Quat rotation = b.unturned ? timesIdentity(p.rotation) : rt.rotations[i] * p.rotation;
+    const Vec3 scale = b.unscaled ? p.scale : rt.scales[i] * p.scale;  // (1 x s is s, exactly)
     if (n->localPosition() != position) n->setLocalPosition(position);
-    // (The node keeps its rotation normalised, which costs a root to compare with; a bone the
-    // pose leaves unturned, from a bind rotation that is normalised already, needs none.)
-    if (!(b.rotationIsNormal && p.rotation == identity() && n->localRotation() == b.rotation))
+    // (The node keeps its rotation normalised, which costs a root to compare with; a bone placed
+    // unturned that the pose leaves unturned needs none: it would keep the identity, bit for bit.)
+    if (!(b.unturned && p.rotation == identity() &&
+          std::memcmp(&n->localRotation(), &kIdentity, sizeof(Quat)) == 0))
       n->setLocalRotation(rotation);
     if (n->localScale() != scale) n->setLocalScale(scale);
   }
@@ -1002,8 +1012,9 @@ void Animator::warmUp(int stagesAhead) const {
   };
   const Runtime* rt = rt_.get();
   switch (stagesAhead) {
-    case 4:  // the component itself
-      lines(this, sizeof(Animator));
+    case 4:  // the component itself, as far as an update reads it
+      lines(this, static_cast<std::size_t>(reinterpret_cast<const char*>(&satOut_ + 1) -
+                                            reinterpret_cast<const char*>(this)));
       break;
     case 3:  // its running state and its node
       lines(rt, sizeof(Runtime));
@@ -1020,6 +1031,7 @@ void Animator::warmUp(int stagesAhead) const {
       break;
     default:  // the bones' transforms
       for (const SceneNode* n : rt->live) fetchTransform(n);
+      rt->fetchedAhead = true;
       break;
   }
 }
