@@ -349,11 +349,16 @@ class SharedPoses {
     return k;
   }
   // The pose kept for `key`, or null.
-  const std::vector<BonePose>* find(const Key& key) const {
+  const std::vector<BonePose>* find(const Key& key) {
     const Slot& s = slots_[slotOf(key)];
-    return s.used && s.key == key ? &s.pose : nullptr;
+    if (!s.used || !(s.key == key)) return nullptr;
+    misses_ = 0;
+    return &s.pose;
   }
+  // After a miss. While nothing is found (animators out of step with each other), only one
+  // pose in eight is kept, which is enough for a group in step to find each other again.
   void keep(const Key& key, const std::vector<BonePose>& pose) {
+    if (++misses_ > 64 && misses_ % 8 != 0) return;
     Slot& s = slots_[slotOf(key)];
     s.key = key;
     s.used = true;
@@ -375,6 +380,7 @@ class SharedPoses {
     return static_cast<std::size_t>((h ^ (h >> 29)) % kSlots);
   }
   std::array<Slot, kSlots> slots_;
+  unsigned misses_ = 0;  // since the last pose found
 };
 
 SharedPoses& sharedPoses() {
