@@ -187,9 +187,8 @@ struct Animator::Runtime {
     double fade = 1, fadeDuration = 0;
     std::vector<bool> mask;  // per bone; empty: every bone
   };
-  // A bone's bind pose (its node's reference apart, in `nodes`: the update reads these and
-  // not those).
-  // A model's bones are placed unturned and unscaled: only their positions are read then.
+  // A bone's bind pose, as the update reads it (its node's reference apart, in `nodes`). A
+  // model's bones are placed unturned and unscaled: then only their positions are read.
   struct Bind {
     Vec3 position{0};
     bool unturned = true;   // its rotation (1, +0, +0, +0), else as in `rotations`

@@ -47,7 +47,8 @@ class AnimationClips {
  public:
   static void add(AnimationClip clip);  // replaces a clip of the same name
   static const AnimationClip* find(std::string_view name);
-  // Counts the clips added: while it stands still, a name found missing is still missing.
+  // Counts the clips added: while it stands still, what a name was found to be (or that it was
+  // missing) still holds.
   static unsigned version();
 };
 
