@@ -1018,7 +1018,7 @@ void Animator::warmUp(int stagesAhead) const {
   const Runtime* rt = rt_.get();
   switch (stagesAhead) {
     case 4:  // the component itself, as far as an update reads it
-      lines(this, static_cast<std::size_t>(reinterpret_cast<const char*>(&satOut_ + 1) -
+      lines(this, static_cast<std::size_t>(reinterpret_cast<const char*>(&lodFar_ + 1) -
                                             reinterpret_cast<const char*>(this)));
       break;
     case 3:  // its running state and its node
