@@ -1,4 +1,5 @@
-// Slip Away benchmarks. One animation update of many humanoid rigs.
+// Slip Away benchmarks. One animation update of many humanoid rigs, out of step with each other
+// and in step.
 #include <benchmark/benchmark.h>
 
 #include "platform/anim/animator.h"
@@ -38,5 +39,22 @@ void BM_AnimatorUpdate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AnimatorUpdate)->Arg(200);
+
+// A crowd that set off together: runners at four paces, in step within each, none carrying,
+// one frame (what the stress frame's walkers are like).
+void BM_AnimatorUpdateInStep(benchmark::State& state) {
+  Engine engine;
+  engine.scenes().createScene("Bench");
+  for (int i = 0; i < state.range(0); ++i) {
+    Animator& a = humanoid(engine);
+    a.setBool("IdleStart", false);
+    a.setFloat("NormalizedSpeed", 0.6f + 0.1f * static_cast<float>(i % 4));
+  }
+  for (int i = 0; i < 60; ++i) engine.frame(1.0f / 60);  // past the cross-fades
+  AnimationSystem& animation = engine.system<AnimationSystem>();
+  for (auto _ : state) animation.afterFrameSteps();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnimatorUpdateInStep)->Arg(200);
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include "platform/anim/animator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/anim/humanoid.h"
@@ -34,20 +37,30 @@ const AnimatorHookTypes::Factory* AnimatorHookTypes::find(std::string_view name)
 
 // ---- Runtime state ------------------------------------------------------------------------------
 
-struct Animator::Runtime {
+namespace {
+
+// What a controller compiles to: its parameters, states and transitions by index, the clips
+// looked up. Read-only once built, and shared by every animator that runs the same controller
+// with the same clips (a crowd's humanoids read one copy, which stays in the cache, instead of a
+// copy each).
+struct Program {
+  AnimatorController source;  // the descriptions below point into this
+  unsigned clipsVersion = 0;  // the clip library's, as the clips were looked up
+  std::uint64_t id = 0;       // never the same for two programs of a process
   struct Param {
     std::string name;
     ParameterType type;
-    float value;
+    float defaultValue;
   };
   struct State {
     const AnimatorState* desc = nullptr;
     const AnimationClip* clip = nullptr;
-    float speed = 1;  // the description's, at least 0: read every update, kept at hand
+    float speed = 1;  // the description's, at least 0
     std::vector<const AnimationClip*> motions;  // sorted by threshold, as `thresholds`
     std::vector<float> thresholds;
     int blendParam = -1;
-    std::vector<AnimatorStateHook*> hooks;
+    bool timeOnly = false;  // every clip of it poses by the time alone: its poses are shared
+    std::uint32_t index = 0;  // among the states of every layer
     bool empty() const { return !clip && motions.empty(); }
   };
   struct Condition {
@@ -58,40 +71,148 @@ struct Animator::Runtime {
   struct Transition {
     int from = -1;  // -1: any state
     int to = 0;
-    // Its conditions: [first, last) of the runtime's one list (read every update, so kept
-    // together rather than in a list of their own each).
-    std::uint32_t firstCondition = 0, lastCondition = 0;
+    std::uint32_t firstCondition = 0, lastCondition = 0;  // [first, last) of `conditions`
     float duration = 0, exitTime = -1, holdTime = 0;
     bool toSelf = false;
-    double held = 0;  // [Units: s] the conditions have held, while it could leave
   };
   struct Layer {
     const AnimatorLayer* desc = nullptr;
     std::vector<State> states;
     std::vector<Transition> transitions;  // those leaving any state first, in order
-    std::vector<bool> mask;               // per bone; empty: every bone
-    int current = -1, previous = -1;
-    double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
-    double fade = 1, fadeDuration = 0;
+    std::size_t firstState = 0;           // its states' and transitions' places in the
+    std::size_t firstTransition = 0;      // animators' lists that span every layer
+    int defaultState = 0;
   };
-  struct Bind {
-    Ref<SceneNode> node;
-    Vec3 position{0}, scale{1};
-    Quat rotation = identity();
-  };
-
   std::vector<Param> params;
   std::vector<Layer> layers;
   std::vector<Condition> conditions;  // of every transition, each one's together
+  std::size_t stateCount = 0, transitionCount = 0;
+};
+
+std::shared_ptr<const Program> compile(const AnimatorController& controller) {
+  auto program = std::make_shared<Program>();
+  Program& pr = *program;
+  pr.source = controller;
+  pr.clipsVersion = AnimationClips::version();
+  static std::uint64_t programs = 0;
+  pr.id = ++programs;
+  for (const auto& p : pr.source.parameters) pr.params.push_back({p.name, p.type, p.defaultValue});
+  auto paramIndex = [&](const std::string& name) {
+    int index = -1;
+    for (std::size_t i = 0; i < pr.params.size(); ++i)
+      if (pr.params[i].name == name) index = static_cast<int>(i);
+    return index;
+  };
+  for (const AnimatorLayer& layerDesc : pr.source.layers) {
+    Program::Layer layer;
+    layer.desc = &layerDesc;
+    layer.firstState = pr.stateCount;
+    layer.firstTransition = pr.transitionCount;
+    for (const AnimatorState& s : layerDesc.states) {
+      Program::State state;
+      state.desc = &s;
+      state.speed = std::max(0.0f, s.speed);
+      state.clip = s.clip.empty() ? nullptr : AnimationClips::find(s.clip);
+      std::vector<BlendMotion> motions = s.motions;
+      std::stable_sort(motions.begin(), motions.end(),
+                       [](auto& x, auto& y) { return x.threshold < y.threshold; });
+      for (const BlendMotion& m : motions)
+        if (const AnimationClip* clip = AnimationClips::find(m.clip)) {
+          state.motions.push_back(clip);
+          state.thresholds.push_back(m.threshold);
+        }
+      state.blendParam = paramIndex(s.blendParameter);
+      state.timeOnly = !state.empty() && (!state.clip || state.clip->timeOnly);
+      for (const AnimationClip* clip : state.motions) state.timeOnly &= clip->timeOnly;
+      state.index = static_cast<std::uint32_t>(pr.stateCount + layer.states.size());
+      layer.states.push_back(std::move(state));
+    }
+    auto stateIndex = [&](const std::string& name) {
+      for (std::size_t i = 0; i < layerDesc.states.size(); ++i)
+        if (layerDesc.states[i].name == name) return static_cast<int>(i);
+      return -2;
+    };
+    for (std::size_t i = 0; i < layerDesc.states.size(); ++i)
+      if (layerDesc.states[i].name == layerDesc.defaultState) layer.defaultState = static_cast<int>(i);
+    for (int pass = 0; pass < 2; ++pass)
+      for (const AnimatorTransition& t : layerDesc.transitions) {
+        const bool any = t.from == "Any";
+        if (any != (pass == 0)) continue;
+        Program::Transition c;
+        c.from = any ? -1 : stateIndex(t.from);
+        c.to = stateIndex(t.to);
+        if (c.from == -2 || c.to < 0) continue;  // refused when the controller was checked
+        c.duration = std::max(0.0f, t.duration);
+        c.exitTime = t.exitTime >= 0 ? t.exitTime : (t.conditions.empty() ? 1.0f : -1.0f);
+        c.toSelf = t.canTransitionToSelf;
+        c.holdTime = std::max(0.0f, t.holdTime);
+        c.firstCondition = static_cast<std::uint32_t>(pr.conditions.size());
+        for (const AnimatorCondition& cond : t.conditions)
+          pr.conditions.push_back({paramIndex(cond.parameter), cond.mode, cond.threshold});
+        c.lastCondition = static_cast<std::uint32_t>(pr.conditions.size());
+        layer.transitions.push_back(c);
+      }
+    pr.stateCount += layer.states.size();
+    pr.transitionCount += layer.transitions.size();
+    pr.layers.push_back(std::move(layer));
+  }
+  return program;
+}
+
+// The programs in use, found again by their controller: an animator given the same controller
+// as another (and no clip added since) shares its program.
+std::shared_ptr<const Program> programFor(const AnimatorController& controller) {
+  static std::vector<std::weak_ptr<const Program>> kept;
+  std::erase_if(kept, [](const auto& w) { return w.expired(); });
+  const unsigned clips = AnimationClips::version();
+  for (const auto& w : kept)
+    if (auto p = w.lock(); p->clipsVersion == clips && p->source == controller) return p;
+  auto p = compile(controller);
+  kept.push_back(p);
+  return p;
+}
+
+const Program& noProgram() {
+  static const Program none;
+  return none;
+}
+
+}  // namespace
+
+struct Animator::Runtime {
+  // Where each layer stands.
+  struct Layer {
+    int current = -1, previous = -1;
+    double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
+    double fade = 1, fadeDuration = 0;
+    std::vector<bool> mask;  // per bone; empty: every bone
+  };
+  // A bone's bind pose, as the update reads it (its node's reference apart, in `nodes`). A
+  // model's bones are placed unturned and unscaled: then only their positions are read.
+  struct Bind {
+    Vec3 position{0};
+    bool unturned = true;   // its rotation (1, +0, +0, +0), else as in `rotations`
+    bool unscaled = true;   // its scale (1, 1, 1), else as in `scales`
+  };
+
+  std::shared_ptr<const Program> shared;
+  const Program* program = &noProgram();
+  std::vector<float> values;     // the parameters', as the program's
+  std::vector<Layer> layers;     // as the program's
+  std::vector<double> held;      // [Units: s] per transition of every layer: how long its
+                                 // conditions have held, while it could leave
+  std::vector<std::vector<AnimatorStateHook*>> hooks;  // per state of every layer
   std::vector<Bind> bones;
-  // Where the bones' transforms lie, as bound: only ever handed to the cache to fetch ahead
-  // (a bone gone since is never read through these).
-  std::vector<const void*> boneLines;
+  std::vector<Quat> rotations;  // as `bones`: their bind rotations
+  std::vector<Vec3> scales;     // and scales
+  std::vector<Ref<SceneNode>> nodes;  // as `bones`
   // The bones' nodes as last found alive, good while no node anywhere has been destroyed since
-  // (asking each bone's reference costs a trip to memory of its own).
+  // (asking each bone's reference costs a trip to memory of its own). Between updates, only
+  // ever handed to the cache to fetch ahead (a bone gone since is never read through these).
   std::vector<SceneNode*> live;
   unsigned liveAsOf = 0;
   bool liveKnown = false;
+  mutable bool fetchedAhead = false;  // the animation system asked for the bones' lines already
   bool bound = false;
   std::set<std::string, std::less<>> warned;
   bool inUpdate = false;
@@ -117,11 +238,14 @@ Pair blendPair(const std::vector<float>& thresholds, float v) {
   return {i, i + 1, span > 0 ? (v - thresholds[i]) / span : 0};
 }
 
-float lengthOf(const Runtime::State& s, const std::vector<Runtime::Param>& params) {
+float blendValue(const Program::State& s, const std::vector<float>& values) {
+  return s.blendParam >= 0 ? values[static_cast<std::size_t>(s.blendParam)] : 0;
+}
+
+float lengthOf(const Program::State& s, const std::vector<float>& values) {
   if (s.clip) return s.clip->length;
   if (s.motions.empty()) return 1;
-  const float v = s.blendParam >= 0 ? params[static_cast<std::size_t>(s.blendParam)].value : 0;
-  const Pair p = blendPair(s.thresholds, v);
+  const Pair p = blendPair(s.thresholds, blendValue(s, values));
   return s.motions[p.first]->length * (1 - p.u) + s.motions[p.second]->length * p.u;
 }
 
@@ -138,6 +262,28 @@ Vec3 rootAt(const AnimationClip& clip, double normalized) {
   const double loops = std::floor(normalized);
   return (clip.rootOffset(clip.length) - clip.rootOffset(0)) * static_cast<float>(loops) +
          clip.rootOffset(clipTime(clip, normalized));
+}
+
+// Asks the cache for what writing a bone's transform touches: its local transform and, at the
+// node's end, its dirty flag and pose version. Only addresses are worked out (the node may be
+// gone: a fetch ahead never faults).
+void fetchTransform(const SceneNode* n) {
+  if (!n) return;
+  __builtin_prefetch(&n->localPosition(), 1);
+  __builtin_prefetch(&n->localScale(), 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(n) + sizeof(SceneNode) - 1, 1);
+}
+
+// The identity (1, +0, +0, +0) times `q`, to the bit, without the multiplying: each part of the
+// product is one part of `q` plus three zeros, each zero signed as the part of `q` it was
+// multiplied by. With `w` above zero and all parts finite, `w` stays itself and any other part
+// becomes itself plus zero (a zero part comes out +0, whatever its sign).
+const Quat kIdentity = identity();
+Quat timesIdentity(const Quat& q) {
+  if (!(q.w > 0) || !std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) ||
+      !std::isfinite(q.z))
+    return identity() * q;
+  return Quat(q.w, q.x + 0.0f, q.y + 0.0f, q.z + 0.0f);
 }
 
 void resetPose(std::vector<BonePose>& pose, std::size_t count) {
@@ -177,6 +323,69 @@ class ScratchLease {
   bool* busy_ = nullptr;
   std::unique_ptr<StepScratch> own_;
 };
+
+// Poses of states whose clips pose by the time alone, as last sampled: a crowd's animators
+// playing the same state at the same time and blend (those that set off together at the same
+// pace) take one sampling between them instead of one each. Found by the program, the state,
+// the number of bones, the time and the blend value, all to the bit, and the clip library's
+// version; a slot is simply taken over by the next pose that falls on it.
+class SharedPoses {
+ public:
+  struct Key {
+    std::uint64_t program = 0, time = 0;
+    std::uint32_t state = 0, bones = 0, value = 0, clips = 0;
+    bool operator==(const Key&) const = default;
+  };
+  static Key keyOf(const Program& program, const Program::State& state, std::size_t bones,
+                   double time, float value) {
+    Key k;
+    k.program = program.id;
+    std::memcpy(&k.time, &time, sizeof time);
+    k.state = state.index;
+    k.bones = static_cast<std::uint32_t>(bones);
+    std::memcpy(&k.value, &value, sizeof value);
+    k.clips = AnimationClips::version();
+    return k;
+  }
+  // The pose kept for `key`, or null.
+  const std::vector<BonePose>* find(const Key& key) {
+    const Slot& s = slots_[slotOf(key)];
+    if (!s.used || !(s.key == key)) return nullptr;
+    misses_ = 0;
+    return &s.pose;
+  }
+  // After a miss. While nothing is found (animators out of step with each other), only one
+  // pose in eight is kept, which is enough for a group in step to find each other again.
+  void keep(const Key& key, const std::vector<BonePose>& pose) {
+    if (++misses_ > 64 && misses_ % 8 != 0) return;
+    Slot& s = slots_[slotOf(key)];
+    s.key = key;
+    s.used = true;
+    s.pose.assign(pose.begin(), pose.end());
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 64;
+  struct Slot {
+    Key key;
+    bool used = false;
+    std::vector<BonePose> pose;
+  };
+  static std::size_t slotOf(const Key& k) {
+    std::uint64_t h = k.program * 0x9e3779b97f4a7c15ull;
+    h ^= k.time + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= (std::uint64_t(k.state) << 32 | k.value) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= (std::uint64_t(k.bones) << 32 | k.clips) + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>((h ^ (h >> 29)) % kSlots);
+  }
+  std::array<Slot, kSlots> slots_;
+  unsigned misses_ = 0;  // since the last pose found
+};
+
+SharedPoses& sharedPoses() {
+  static thread_local SharedPoses poses;
+  return poses;
+}
 
 }  // namespace
 
@@ -266,89 +475,50 @@ void Animator::onDisable() {
 void Animator::setController(AnimatorController controller) {
   controller_ = std::move(controller);
   Runtime& rt = *rt_;
-  rt.params.clear();
-  for (const auto& p : controller_.parameters)
-    rt.params.push_back({p.name, p.type, p.defaultValue});
-  rt.layers.clear();
-  rt.conditions.clear();
   // The rig back as it was placed, so that the next binding reads its bind pose, not the last
   // pose the old controller gave it.
-  for (const Runtime::Bind& b : rt.bones)
-    if (SceneNode* n = b.node.get()) {
-      n->setLocalPosition(b.position);
-      n->setLocalRotation(b.rotation);
-      n->setLocalScale(b.scale);
+  for (std::size_t i = 0; i < rt.bones.size(); ++i)
+    if (SceneNode* n = rt.nodes[i].get()) {
+      n->setLocalPosition(rt.bones[i].position);
+      n->setLocalRotation(rt.rotations[i]);
+      n->setLocalScale(rt.scales[i]);
     }
   rt.bones.clear();
-  rt.boneLines.clear();
+  rt.rotations.clear();
+  rt.scales.clear();
+  rt.nodes.clear();
+  rt.live.clear();
   rt.liveKnown = false;
   rt.bound = false;
   updated_ = false;
-  for (const AnimatorLayer& layerDesc : controller_.layers) {
-    Runtime::Layer layer;
-    layer.desc = &layerDesc;
-    for (const AnimatorState& s : layerDesc.states) {
-      Runtime::State state;
-      state.desc = &s;
-      state.speed = std::max(0.0f, s.speed);
-      state.clip = s.clip.empty() ? nullptr : AnimationClips::find(s.clip);
-      std::vector<BlendMotion> motions = s.motions;
-      std::stable_sort(motions.begin(), motions.end(),
-                       [](auto& x, auto& y) { return x.threshold < y.threshold; });
-      for (const BlendMotion& m : motions)
-        if (const AnimationClip* clip = AnimationClips::find(m.clip)) {
-          state.motions.push_back(clip);
-          state.thresholds.push_back(m.threshold);
-        }
-      for (std::size_t i = 0; i < rt.params.size(); ++i)
-        if (rt.params[i].name == s.blendParameter) state.blendParam = static_cast<int>(i);
+  rt.shared = programFor(controller_);
+  rt.program = rt.shared.get();
+  const Program& pr = *rt.program;
+  rt.values.clear();
+  for (const Program::Param& p : pr.params) rt.values.push_back(p.defaultValue);
+  rt.layers.assign(pr.layers.size(), Runtime::Layer{});
+  rt.held.assign(pr.transitionCount, 0.0);
+  rt.hooks.assign(pr.stateCount, {});
+  for (const Program::Layer& layer : pr.layers)
+    for (std::size_t i = 0; i < layer.states.size(); ++i)
       for (auto& h : hooks_)
-        if (h.state == s.name) state.hooks.push_back(h.hook.get());
-      layer.states.push_back(std::move(state));
-    }
-    auto stateIndex = [&](const std::string& name) {
-      for (std::size_t i = 0; i < layerDesc.states.size(); ++i)
-        if (layerDesc.states[i].name == name) return static_cast<int>(i);
-      return -2;
-    };
-    for (int pass = 0; pass < 2; ++pass)
-      for (const AnimatorTransition& t : layerDesc.transitions) {
-        const bool any = t.from == "Any";
-        if (any != (pass == 0)) continue;
-        Runtime::Transition c;
-        c.from = any ? -1 : stateIndex(t.from);
-        c.to = stateIndex(t.to);
-        if (c.from == -2 || c.to < 0) continue;  // refused when the controller was checked
-        c.duration = std::max(0.0f, t.duration);
-        c.exitTime = t.exitTime >= 0 ? t.exitTime : (t.conditions.empty() ? 1.0f : -1.0f);
-        c.toSelf = t.canTransitionToSelf;
-        c.holdTime = std::max(0.0f, t.holdTime);
-        c.firstCondition = static_cast<std::uint32_t>(rt.conditions.size());
-        for (const AnimatorCondition& cond : t.conditions) {
-          int param = -1;
-          for (std::size_t i = 0; i < rt.params.size(); ++i)
-            if (rt.params[i].name == cond.parameter) param = static_cast<int>(i);
-          rt.conditions.push_back({param, cond.mode, cond.threshold});
-        }
-        c.lastCondition = static_cast<std::uint32_t>(rt.conditions.size());
-        layer.transitions.push_back(std::move(c));
-      }
-    rt.layers.push_back(std::move(layer));
-  }
+        if (h.state == layer.states[i].desc->name)
+          rt.hooks[layer.firstState + i].push_back(h.hook.get());
 }
 
 void Animator::addStateHook(std::string_view state, std::unique_ptr<AnimatorStateHook> hook) {
   if (!hook) return;
   AnimatorStateHook* raw = hook.get();
   hooks_.push_back({std::string(state), std::move(hook)});
-  for (auto& layer : rt_->layers)
-    for (auto& s : layer.states)
-      if (s.desc->name == state) s.hooks.push_back(raw);
+  for (const Program::Layer& layer : rt_->program->layers)
+    for (std::size_t i = 0; i < layer.states.size(); ++i)
+      if (layer.states[i].desc->name == state) rt_->hooks[layer.firstState + i].push_back(raw);
 }
 
 void Animator::bindRig() {
   Runtime& rt = *rt_;
   rt.bones.clear();
+  rt.nodes.clear();
   std::vector<SceneNode*> nodes;
   if (controller_.rig == RigKind::Humanoid) {
     // Depth first, first match: the model's own bones before any carried object's.
@@ -365,35 +535,39 @@ void Animator::bindRig() {
   } else {
     for (std::size_t i = 0; i < node().childCount(); ++i) nodes.push_back(node().child(i));
   }
+  rt.rotations.clear();
+  rt.scales.clear();
   for (SceneNode* n : nodes) {
     Runtime::Bind b;
-    b.node = n;
-    if (n) {
-      b.position = n->localPosition();
-      b.rotation = n->localRotation();
-      b.scale = n->localScale();
-    }
+    rt.nodes.emplace_back(n);
+    const Quat rotation = n ? n->localRotation() : identity();
+    const Vec3 scale = n ? n->localScale() : Vec3(1);
+    if (n) b.position = n->localPosition();
+    b.unturned = std::memcmp(&rotation, &kIdentity, sizeof(Quat)) == 0;
+    b.unscaled = scale == Vec3(1);
     rt.bones.push_back(b);
+    rt.rotations.push_back(rotation);
+    rt.scales.push_back(scale);
   }
   rt.liveKnown = false;
-  rt.boneLines.clear();
-  for (SceneNode* n : nodes)
-    if (n) rt.boneLines.insert(rt.boneLines.end(), {&n->localPosition(), &n->localScale()});
-  for (Runtime::Layer& layer : rt.layers) {
-    layer.mask.clear();
-    if (layer.desc->mask.empty()) continue;
-    layer.mask.assign(nodes.size(), false);
+  rt.live.clear();
+  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
+    std::vector<bool>& mask = rt.layers[li].mask;
+    const AnimatorLayer& desc = *rt.program->layers[li].desc;
+    mask.clear();
+    if (desc.mask.empty()) continue;
+    mask.assign(nodes.size(), false);
     for (std::size_t i = 0; i < nodes.size(); ++i)
-      for (const std::string& name : layer.desc->mask)
-        if (nodes[i] && nodes[i]->name() == name) layer.mask[i] = true;
+      for (const std::string& name : desc.mask)
+        if (nodes[i] && nodes[i]->name() == name) mask[i] = true;
   }
   rt.bound = true;
 }
 
 SceneNode* Animator::bone(std::string_view name) const {
   if (!rt_->bound) const_cast<Animator*>(this)->bindRig();
-  for (const auto& b : rt_->bones)
-    if (SceneNode* n = b.node.get(); n && n->name() == name) return n;
+  for (const auto& r : rt_->nodes)
+    if (SceneNode* n = r.get(); n && n->name() == name) return n;
   return nullptr;
 }
 
@@ -417,10 +591,11 @@ const char* kindName(ParameterType t) {
 
 #define FIND_PARAM(kind, onMissing)                                                               \
   Runtime& rt = *rt_;                                                                             \
-  Runtime::Param* param = nullptr;                                                                \
-  for (auto& p : rt.params) /* names are unique */                                               \
-    if (p.name == name && p.type == kind) {                                                       \
-      param = &p;                                                                                 \
+  float* param = nullptr;                                                                         \
+  const auto& params = rt.program->params;                                                        \
+  for (std::size_t i = 0; i < params.size(); ++i) /* names are unique */                         \
+    if (params[i].type == kind && params[i].name == name) {                                       \
+      param = &rt.values[i];                                                                      \
       break;                                                                                      \
     }                                                                                             \
   if (!param) {                                                                                   \
@@ -432,28 +607,29 @@ const char* kindName(ParameterType t) {
 
 void Animator::setFloat(std::string_view name, float value) {
   FIND_PARAM(ParameterType::Float, return );
-  param->value = value;
+  *param = value;
 }
 void Animator::setInteger(std::string_view name, int value) {
   FIND_PARAM(ParameterType::Int, return );
-  param->value = static_cast<float>(value);
+  *param = static_cast<float>(value);
 }
 void Animator::setBool(std::string_view name, bool value) {
   FIND_PARAM(ParameterType::Bool, return );
-  param->value = value ? 1.0f : 0.0f;
+  *param = value ? 1.0f : 0.0f;
 }
 void Animator::setTrigger(std::string_view name) {
   FIND_PARAM(ParameterType::Trigger, return );
-  param->value = 1;
+  *param = 1;
 }
 void Animator::resetTrigger(std::string_view name) {
   FIND_PARAM(ParameterType::Trigger, return );
-  param->value = 0;
+  *param = 0;
 }
 float Animator::getFloat(std::string_view name) const {
   Runtime& rt = *rt_;
-  for (auto& p : rt.params)
-    if (p.name == name && p.type == ParameterType::Float) return p.value;
+  const auto& params = rt.program->params;
+  for (std::size_t i = 0; i < params.size(); ++i)
+    if (params[i].type == ParameterType::Float && params[i].name == name) return rt.values[i];
   if (rt.warned.insert(std::string(name)).second)
     Log::warning("animator on '" + node().name() + "': no float parameter '" + std::string(name) +
                  "'");
@@ -461,8 +637,10 @@ float Animator::getFloat(std::string_view name) const {
 }
 int Animator::getInteger(std::string_view name) const {
   Runtime& rt = *rt_;
-  for (auto& p : rt.params)
-    if (p.name == name && p.type == ParameterType::Int) return static_cast<int>(p.value);
+  const auto& params = rt.program->params;
+  for (std::size_t i = 0; i < params.size(); ++i)
+    if (params[i].type == ParameterType::Int && params[i].name == name)
+      return static_cast<int>(rt.values[i]);
   if (rt.warned.insert(std::string(name)).second)
     Log::warning("animator on '" + node().name() + "': no integer parameter '" + std::string(name) +
                  "'");
@@ -470,9 +648,11 @@ int Animator::getInteger(std::string_view name) const {
 }
 bool Animator::getBool(std::string_view name) const {
   Runtime& rt = *rt_;
-  for (auto& p : rt.params)
-    if (p.name == name && (p.type == ParameterType::Bool || p.type == ParameterType::Trigger))
-      return p.value != 0;
+  const auto& params = rt.program->params;
+  for (std::size_t i = 0; i < params.size(); ++i)
+    if ((params[i].type == ParameterType::Bool || params[i].type == ParameterType::Trigger) &&
+        params[i].name == name)
+      return rt.values[i] != 0;
   if (rt.warned.insert(std::string(name)).second)
     Log::warning("animator on '" + node().name() + "': no bool parameter '" + std::string(name) +
                  "'");
@@ -481,7 +661,7 @@ bool Animator::getBool(std::string_view name) const {
 #undef FIND_PARAM
 
 bool Animator::hasParameter(std::string_view name) const {
-  for (auto& p : rt_->params)
+  for (const auto& p : rt_->program->params)
     if (p.name == name) return true;
   return false;
 }
@@ -489,12 +669,13 @@ bool Animator::hasParameter(std::string_view name) const {
 std::string_view Animator::currentState(std::size_t layer) const {
   if (layer >= rt_->layers.size()) return {};
   const auto& l = rt_->layers[layer];
+  const Program::Layer& pl = rt_->program->layers[layer];
   if (l.current < 0) {
-    const AnimatorLayer& d = *l.desc;
+    const AnimatorLayer& d = *pl.desc;
     return d.defaultState.empty() && !d.states.empty() ? std::string_view(d.states.front().name)
                                                        : std::string_view(d.defaultState);
   }
-  return l.states[static_cast<std::size_t>(l.current)].desc->name;
+  return pl.states[static_cast<std::size_t>(l.current)].desc->name;
 }
 
 bool Animator::isInTransition(std::size_t layer) const {
@@ -505,7 +686,8 @@ float Animator::normalizedTime(std::size_t layer) const {
   if (layer >= rt_->layers.size()) return 0;
   const auto& l = rt_->layers[layer];
   if (l.current < 0) return 0;
-  const float length = lengthOf(l.states[static_cast<std::size_t>(l.current)], rt_->params);
+  const Program::State& s = rt_->program->layers[layer].states[static_cast<std::size_t>(l.current)];
+  const float length = lengthOf(s, rt_->values);
   return static_cast<float>(l.time / std::max(length, 1e-6f));
 }
 
@@ -544,31 +726,33 @@ void Animator::update(float seconds) {
 void Animator::step(float dt) {
   Runtime& rt = *rt_;
   if (!rt.bound) bindRig();
+  const Program& pr = *rt.program;
   const std::size_t boneCount = rt.bones.size();
   ScratchLease lease;
   StepScratch& work = *lease;
   // The bones still there, looked up before the pose is worked out: each lookup and each bone's
   // transform is a trip to memory of its own, and asked for now they arrive while the clips are
   // sampled instead of one after another at the end.
+  bool found = false;
   if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
     rt.live.resize(boneCount);
-    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.bones[i].node.get();
+    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.nodes[i].get();
     rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
     rt.liveKnown = true;
+    found = true;
   }
-  for (SceneNode* n : rt.live)
-    if (n) {
-      __builtin_prefetch(&n->localPosition(), 1);
-      __builtin_prefetch(&n->localScale(), 1);
-    }
-  auto callHooks = [&](Runtime::State& s, bool enter) {
-    const std::vector<AnimatorStateHook*> hooks = s.hooks;
+  if (!rt.fetchedAhead || found)
+    for (const SceneNode* n : rt.live) fetchTransform(n);
+  rt.fetchedAhead = false;
+  auto callHooks = [&](const Program::Layer& layer, int state, bool enter) {
+    const std::vector<AnimatorStateHook*> hooks =
+        rt.hooks[layer.firstState + static_cast<std::size_t>(state)];
     for (AnimatorStateHook* h : hooks) enter ? h->onStateEnter(*this) : h->onStateExit(*this);
   };
-  auto holds = [&](const Runtime::Transition& t) {
+  auto holds = [&](const Program::Transition& t) {
     for (std::uint32_t i = t.firstCondition; i < t.lastCondition; ++i) {
-      const Runtime::Condition& c = rt.conditions[i];
-      const float v = c.param >= 0 ? rt.params[static_cast<std::size_t>(c.param)].value : 0;
+      const Program::Condition& c = pr.conditions[i];
+      const float v = c.param >= 0 ? rt.values[static_cast<std::size_t>(c.param)] : 0;
       switch (c.mode) {
         case ConditionMode::If:
           if (v == 0) return false;
@@ -596,40 +780,39 @@ void Animator::step(float dt) {
   Vec3 root(0);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     Runtime::Layer& layer = rt.layers[li];
-    if (layer.states.empty()) continue;
+    const Program::Layer& pl = pr.layers[li];
+    if (pl.states.empty()) continue;
     if (layer.current < 0) {
-      int first = 0;
-      for (std::size_t i = 0; i < layer.states.size(); ++i)
-        if (layer.states[i].desc->name == layer.desc->defaultState) first = static_cast<int>(i);
-      layer.current = first;
+      layer.current = pl.defaultState;
       layer.time = 0;
-      callHooks(layer.states[static_cast<std::size_t>(first)], true);
+      callHooks(pl, pl.defaultState, true);
     }
     // Transitions, unless a cross-fade runs (it is not interrupted). How long each one's
     // conditions have held counts on through a cross-fade into the state it leaves.
     {
-      const Runtime::State& here = layer.states[static_cast<std::size_t>(layer.current)];
-      const double normalized = layer.time / std::max(lengthOf(here, rt.params), 1e-6f);
-      const Runtime::Transition* chosen = nullptr;
-      for (Runtime::Transition& t : layer.transitions) {
+      const Program::State& here = pl.states[static_cast<std::size_t>(layer.current)];
+      const double normalized = layer.time / std::max(lengthOf(here, rt.values), 1e-6f);
+      const Program::Transition* chosen = nullptr;
+      double* held = rt.held.data() + pl.firstTransition;
+      for (std::size_t k = 0; k < pl.transitions.size(); ++k) {
+        const Program::Transition& t = pl.transitions[k];
         const bool leaves =
             t.from >= 0 ? t.from == layer.current : (t.to != layer.current || t.toSelf);
         if (!leaves || !holds(t)) {
-          t.held = 0;
+          held[k] = 0;
           continue;
         }
-        t.held += dt;
+        held[k] += dt;
         if (chosen || layer.previous >= 0) continue;
         if (t.exitTime >= 0 && normalized < t.exitTime) continue;
-        if (t.held + 1e-6 < t.holdTime) continue;
+        if (held[k] + 1e-6 < t.holdTime) continue;
         chosen = &t;
       }
       if (chosen) {
         for (std::uint32_t i = chosen->firstCondition; i < chosen->lastCondition; ++i) {
-          const Runtime::Condition& c = rt.conditions[i];
-          if (c.param >= 0 &&
-              rt.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
-            rt.params[static_cast<std::size_t>(c.param)].value = 0;  // used up
+          const Program::Condition& c = pr.conditions[i];
+          if (c.param >= 0 && pr.params[static_cast<std::size_t>(c.param)].type == ParameterType::Trigger)
+            rt.values[static_cast<std::size_t>(c.param)] = 0;  // used up
         }
         const int target = chosen->to;
         const float duration = chosen->duration;
@@ -640,25 +823,24 @@ void Animator::step(float dt) {
         layer.time = 0;
         layer.fade = 0;
         layer.fadeDuration = duration;
-        callHooks(layer.states[static_cast<std::size_t>(target)], true);
+        callHooks(pl, target, true);
         if (duration <= 0) {
           layer.previous = -1;
           layer.fade = 1;
-          callHooks(layer.states[static_cast<std::size_t>(leaving)], false);
+          callHooks(pl, leaving, false);
         }
       }
     }
     // Time, events and root movement of the state being entered or played.
-    Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
+    const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     const double stateSpeed = cur.speed;
     const double before = layer.time;
     layer.time += dt * stateSpeed;
-    const float curLength = std::max(lengthOf(cur, rt.params), 1e-6f);
+    const float curLength = std::max(lengthOf(cur, rt.values), 1e-6f);
     const double n0 = before / curLength, n1 = layer.time / curLength;
     const AnimationClip* dominant = cur.clip;
     if (!dominant && !cur.motions.empty()) {
-      const Pair p = blendPair(
-          cur.thresholds, cur.blendParam >= 0 ? rt.params[std::size_t(cur.blendParam)].value : 0);
+      const Pair p = blendPair(cur.thresholds, blendValue(cur, rt.values));
       dominant = cur.motions[p.u < 0.5f ? p.first : p.second];
     }
     if (dominant) {
@@ -677,28 +859,28 @@ void Animator::step(float dt) {
                 static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
     }
     if (layer.previous >= 0) {
-      Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
+      const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
       layer.previousTime += dt * prev.speed;
       layer.fade =
           layer.fadeDuration > 0 ? std::min(1.0, layer.fade + dt / layer.fadeDuration) : 1.0;
       if (layer.fade >= 1) {
+        const int left = layer.previous;
         layer.previous = -1;
-        callHooks(prev, false);
+        callHooks(pl, left, false);
       }
     }
   }
 
   // The pose: the base layer, then each layer above over its mask.
-  auto sample = [&](Runtime::State& s, double time, std::vector<BonePose>& out) {
+  auto sampleNow = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
     resetPose(out, boneCount);
     if (s.empty()) return;
-    const double n = time / std::max(lengthOf(s, rt.params), 1e-6f);
+    const double n = time / std::max(lengthOf(s, rt.values), 1e-6f);
     if (s.clip) {
       if (s.clip->sample) s.clip->sample(clipTime(*s.clip, n), out);
       return;
     }
-    const Pair p =
-        blendPair(s.thresholds, s.blendParam >= 0 ? rt.params[std::size_t(s.blendParam)].value : 0);
+    const Pair p = blendPair(s.thresholds, blendValue(s, rt.values));
     const AnimationClip& first = *s.motions[p.first];
     if (first.sample) first.sample(clipTime(first, n), out);
     if (p.u <= 0 || p.first == p.second) return;
@@ -707,16 +889,28 @@ void Animator::step(float dt) {
     if (second.sample) second.sample(clipTime(second, n), work.c);
     for (std::size_t i = 0; i < boneCount; ++i) out[i] = blend(out[i], work.c[i], p.u);
   };
+  auto sample = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
+    if (!s.timeOnly) return sampleNow(s, time, out);
+    const SharedPoses::Key key =
+        SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : blendValue(s, rt.values));
+    if (const std::vector<BonePose>* kept = sharedPoses().find(key)) {
+      out.assign(kept->begin(), kept->end());
+      return;
+    }
+    sampleNow(s, time, out);
+    sharedPoses().keep(key, out);
+  };
   resetPose(work.pose, boneCount);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     Runtime::Layer& layer = rt.layers[li];
+    const Program::Layer& pl = pr.layers[li];
     if (layer.current < 0) continue;
-    Runtime::State& cur = layer.states[static_cast<std::size_t>(layer.current)];
+    const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     if (li > 0 && cur.empty() && layer.previous < 0) continue;  // adds nothing (carrying nothing)
     sample(cur, layer.time, work.a);
     float weight = cur.empty() ? 0.0f : 1.0f;
     if (layer.previous >= 0) {
-      Runtime::State& prev = layer.states[static_cast<std::size_t>(layer.previous)];
+      const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
       sample(prev, layer.previousTime, work.b);
       const float f = static_cast<float>(layer.fade);
       if (cur.empty()) {
@@ -732,23 +926,28 @@ void Animator::step(float dt) {
       work.pose.swap(work.a);
       continue;
     }
-    weight *= std::clamp(layer.desc->weight, 0.0f, 1.0f);
+    weight *= std::clamp(pl.desc->weight, 0.0f, 1.0f);
     if (weight <= 0) continue;
     for (std::size_t i = 0; i < boneCount; ++i)
       if (layer.mask.empty() || layer.mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
   }
-  // Positions and scales are written only when they change (most bones never move off their
-  // bind position, none scales): a bone left as it was keeps its pose version.
+  // Each part of a bone's transform is written only when it changes (most bones never move off
+  // their bind position, none scales, the hips do not turn in a stride, the legs stand still in
+  // the idle): a bone left as it was keeps its pose version.
   for (std::size_t i = 0; i < boneCount; ++i) {
     const Runtime::Bind& b = rt.bones[i];
     SceneNode* n = rt.live[i];
     if (!n) continue;
     const BonePose& p = work.pose[i];
     const Vec3 position = b.position + p.offset;
-    const Quat rotation = b.rotation * p.rotation;
-    const Vec3 scale = b.scale * p.scale;
+    const Quat rotation = b.unturned ? timesIdentity(p.rotation) : rt.rotations[i] * p.rotation;
+    const Vec3 scale = b.unscaled ? p.scale : rt.scales[i] * p.scale;  // (1 x s is s, exactly)
     if (n->localPosition() != position) n->setLocalPosition(position);
-    n->setLocalRotation(rotation);
+    // (The node keeps its rotation normalised, which costs a root to compare with; a bone placed
+    // unturned that the pose leaves unturned needs none: it would keep the identity, bit for bit.)
+    if (!(b.unturned && p.rotation == identity() &&
+          std::memcmp(&n->localRotation(), &kIdentity, sizeof(Quat)) == 0))
+      n->setLocalRotation(rotation);
     if (n->localScale() != scale) n->setLocalScale(scale);
   }
   if (applyRootMotion && glm::dot(root, root) > 0) {
@@ -818,37 +1017,26 @@ void Animator::warmUp(int stagesAhead) const {
   };
   const Runtime* rt = rt_.get();
   switch (stagesAhead) {
-    case 4:  // the component itself
-      lines(this, sizeof(Animator));
+    case 4:  // the component itself, as far as an update reads it
+      lines(this, static_cast<std::size_t>(reinterpret_cast<const char*>(&lodFar_ + 1) -
+                                            reinterpret_cast<const char*>(this)));
       break;
     case 3:  // its running state and its node
       lines(rt, sizeof(Runtime));
       __builtin_prefetch(&node());
       break;
-    case 2:  // the lists it walks
+    case 2:  // the lists of its bones
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
-      lines(rt->boneLines.data(), rt->boneLines.size() * sizeof(const void*));
       lines(rt->live.data(), rt->live.size() * sizeof(SceneNode*));
-      lines(rt->conditions.data(), rt->conditions.size() * sizeof(Runtime::Condition));
-      lines(rt->params.data(), rt->params.size() * sizeof(Runtime::Param));
+      break;
+    case 1:  // where its state machine stands (what it runs is shared, and in the cache)
+      lines(rt->values.data(), rt->values.size() * sizeof(float));
       lines(rt->layers.data(), rt->layers.size() * sizeof(Runtime::Layer));
+      lines(rt->held.data(), rt->held.size() * sizeof(double));
       break;
-    case 1:  // the states playing and the ways out of them
-      for (const Runtime::Layer& layer : rt->layers) {
-        if (layer.current >= 0)
-          lines(&layer.states[static_cast<std::size_t>(layer.current)], sizeof(Runtime::State));
-        lines(layer.transitions.data(), layer.transitions.size() * sizeof(Runtime::Transition));
-      }
-      break;
-    default:  // the bones' transforms, and what the states and transitions point to
-      for (const void* line : rt->boneLines) __builtin_prefetch(line, 1);
-      for (const Runtime::Layer& layer : rt->layers) {
-        if (layer.current >= 0) {
-          const Runtime::State& state = layer.states[static_cast<std::size_t>(layer.current)];
-          lines(state.thresholds.data(), state.thresholds.size() * sizeof(float));
-          lines(state.motions.data(), state.motions.size() * sizeof(const AnimationClip*));
-        }
-      }
+    default:  // the bones' transforms
+      for (const SceneNode* n : rt->live) fetchTransform(n);
+      rt->fetchedAhead = true;
       break;
   }
 }

@@ -134,17 +134,19 @@ class Animator : public Component {
   bool takeTurn(float& seconds);
   friend class AnimationSystem;
 
-  AnimatorController controller_;
-  AnimatorController inlineController_;  // "controllerData" in scene data
+  // What every frame reads (the system's turns, the level of detail, the update), together
+  // just after the public fields; the rest after.
+  std::unique_ptr<Runtime> rt_;
   int updateInterval_ = 1;
   unsigned turn_ = 0;       // counts the frames; with an interval of n, every n-th updates
   bool hasTurn_ = false;
   bool updated_ = false;    // since the controller was set
   float satOut_ = 0;        // [Units: s] the time of the frames since its last update
   float lodNear_ = 25, lodFar_ = 50;
+  AnimatorController controller_;
+  AnimatorController inlineController_;  // "controllerData" in scene data
   bool hasInlineController_ = false;
   std::vector<HookEntry> hooks_;
-  std::unique_ptr<Runtime> rt_;
 };
 
 // Advances every enabled animator after the frame steps, in scaled time.

@@ -26,12 +26,16 @@ std::map<std::string, AnimationClip, std::less<>>& clips() {
   }();
   return library;
 }
+unsigned clipsAdded = 0;
 }  // namespace
 
 void AnimationClips::add(AnimationClip clip) {
   if (clip.length <= 0) clip.length = 1e-3f;
   clips()[clip.name] = std::move(clip);
+  ++clipsAdded;
 }
+
+unsigned AnimationClips::version() { return clipsAdded; }
 
 const AnimationClip* AnimationClips::find(std::string_view name) {
   auto& c = clips();

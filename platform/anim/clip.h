@@ -37,12 +37,19 @@ struct AnimationClip {
   // Movement of the root since the clip's start, in the animator node's own axes, for root
   // motion; empty: the clip stays in place.
   std::function<Vec3(float time)> rootOffset;
+  // Its pose depends on the time (and the number of bones) alone, as the built-in clips' do:
+  // animators playing it at the same time then share one sampling. Leave it off for a clip
+  // that reads anything else.
+  bool timeOnly = false;
 };
 
 class AnimationClips {
  public:
   static void add(AnimationClip clip);  // replaces a clip of the same name
   static const AnimationClip* find(std::string_view name);
+  // Counts the clips added: while it stands still, what a name was found to be (or that it was
+  // missing) still holds.
+  static unsigned version();
 };
 
 }  // namespace platform

@@ -19,6 +19,7 @@ struct AnimatorParameter {
   ParameterType type = ParameterType::Float;
   float defaultValue = 0;  // a bool or trigger is set when not 0
   static void describe(Fields<AnimatorParameter>& f);
+  bool operator==(const AnimatorParameter&) const = default;
 };
 
 // If / IfNot test a bool or trigger; the others compare a float or int with the threshold.
@@ -29,6 +30,7 @@ struct AnimatorCondition {
   ConditionMode mode = ConditionMode::If;
   float threshold = 0;
   static void describe(Fields<AnimatorCondition>& f);
+  bool operator==(const AnimatorCondition&) const = default;
 };
 
 struct AnimatorTransition {
@@ -44,12 +46,14 @@ struct AnimatorTransition {
   // the source state; 0: at once.
   float holdTime = 0;
   static void describe(Fields<AnimatorTransition>& f);
+  bool operator==(const AnimatorTransition&) const = default;
 };
 
 struct BlendMotion {
   std::string clip;
   float threshold = 0;
   static void describe(Fields<BlendMotion>& f);
+  bool operator==(const BlendMotion&) const = default;
 };
 
 struct AnimatorState {
@@ -61,6 +65,7 @@ struct AnimatorState {
   // A state with neither clip nor motions poses nothing (an empty state of an upper layer).
   bool empty() const { return clip.empty() && motions.empty(); }
   static void describe(Fields<AnimatorState>& f);
+  bool operator==(const AnimatorState&) const = default;
 };
 
 struct AnimatorLayer {
@@ -71,6 +76,7 @@ struct AnimatorLayer {
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;
   static void describe(Fields<AnimatorLayer>& f);
+  bool operator==(const AnimatorLayer&) const = default;
 };
 
 // "Humanoid": the bones are the humanoid rig's named nodes (humanoid.h); "Children": the
@@ -82,6 +88,7 @@ struct AnimatorController {
   std::vector<AnimatorParameter> parameters;
   std::vector<AnimatorLayer> layers;
   static void describe(Fields<AnimatorController>& f);
+  bool operator==(const AnimatorController&) const = default;
   // Problems that would stop it from running: unknown states, clips or parameters, duplicate
   // names. Empty when it is sound.
   std::vector<std::string> problems() const;

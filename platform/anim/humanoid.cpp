@@ -18,12 +18,43 @@ constexpr float kTau = 2 * kPi;
 
 BonePose& at(Bones& b, HumanBone bone) { return b[static_cast<std::size_t>(bone)]; }
 // The engine's Euler order (z, then x, then y), built directly: clips make many of these a frame.
+// The products of the turns about one or two axes are written out without their zero terms:
+// while each part is a single product that is not zero, adding the zeros would change nothing,
+// so the result is the full product's to the bit; otherwise (and with all three axes) the full
+// product is taken.
 Quat euler(float x, float y = 0, float z = 0) {
   auto half = [](float degrees) { return degrees * (kDegToRad * 0.5f); };
+  const bool hasX = x != 0, hasY = y != 0, hasZ = z != 0;
+  float cx = 1, sx = 0, cy = 1, sy = 0, cz = 1, sz = 0;
+  auto turn = [&](float degrees, float& c, float& s) {  // one sincos call
+    const float h = half(degrees);
+    c = std::cos(h);
+    s = std::sin(h);
+  };
+  if (hasX) turn(x, cx, sx);
+  if (hasY) turn(y, cy, sy);
+  if (hasZ) turn(z, cz, sz);
+  auto sound = [](float v) { return v > 0 || v < 0; };  // neither zero nor NaN
+  if (!hasY && !(hasX && hasZ)) {
+    if (hasX && sound(cx) && sound(sx)) return Quat(cx, sx, 0, 0);
+    if (hasZ && sound(cz) && sound(sz)) return Quat(cz, 0, 0, sz);
+    if (!hasX && !hasZ) return identity();
+  } else if (hasY && !hasX && !hasZ) {
+    return Quat(cy, 0, sy, 0);
+  } else if (!hasY) {  // x and z
+    const Quat q(cx * cz, sx * cz, -(sx * sz), cx * sz);
+    if (sound(cx) && sound(sx) && sound(q.w) && sound(q.x) && sound(q.y) && sound(q.z)) return q;
+  } else if (!hasZ) {  // y and x
+    const Quat q(cy * cx, cy * sx, sy * cx, -(sy * sx));
+    if (sound(q.w) && sound(q.x) && sound(q.y) && sound(q.z)) return q;
+  } else if (!hasX) {  // y and z
+    const Quat q(cy * cz, sy * sz, sy * cz, cy * sz);
+    if (sound(q.w) && sound(q.x) && sound(q.y) && sound(q.z)) return q;
+  }
   Quat q = identity();
-  if (y != 0) q = Quat(std::cos(half(y)), 0, std::sin(half(y)), 0);
-  if (x != 0) q = q * Quat(std::cos(half(x)), std::sin(half(x)), 0, 0);
-  if (z != 0) q = q * Quat(std::cos(half(z)), 0, 0, std::sin(half(z)));
+  if (hasY) q = Quat(cy, 0, sy, 0);
+  if (hasX) q = q * Quat(cx, sx, 0, 0);
+  if (hasZ) q = q * Quat(cz, 0, 0, sz);
   return q;
 }
 float wave(float t, float period, float phase = 0) { return std::sin(kTau * t / period + phase); }
@@ -184,7 +215,9 @@ constexpr float kCheerRoll = 30;
 constexpr float kFinalLandingLength = 1.2f;
 constexpr float kTouchDown = 0.55f;
 void finalLanding(float t, Bones& b) {
-  Bones from(b.size()), to(b.size());
+  static thread_local Bones from, to;  // (kept: no allocation each frame of the landing)
+  from.assign(b.size(), BonePose{});
+  to.assign(b.size(), BonePose{});
   slide(0, from);
   const float hop = ramp(t, 0.0f, 0.3f) * (1 - ramp(t, 0.3f, kTouchDown));
   const float land = ramp(t, 0.4f, kTouchDown) * (1 - ramp(t, 0.7f, kFinalLandingLength));
@@ -250,6 +283,7 @@ AnimationClip clip(std::string name, float length, bool loop, void (*sample)(flo
   c.length = length;
   c.loop = loop;
   c.sample = sample;
+  c.timeOnly = true;
   return c;
 }
 
