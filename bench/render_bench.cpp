@@ -3,8 +3,10 @@
 // triangles (and of them the outlines'), and the meshes culled, beside the time.
 // BM_RenderFrame: one frame of the renderer alone over a scene built in code (track, kerbs,
 // props, 60 characters on screen, HUD).
-// BM_StealthDrawn: a whole frame of the standard stealth load (Bench_Stealth, as BM_StealthFrame
-// plays it headless), drawn: the game's camera behind the running runner.
+// BM_StealthDrawn/outline:hull and /outline:screen: a whole frame of the standard stealth load
+// (Bench_Stealth, as BM_StealthFrame plays it headless), drawn: the game's camera behind the
+// running runner, with either outline path (see platform::OutlineMode); run both interleaved to
+// compare them. Their first frames are saved as stealth_hull.png and stealth_screen.png.
 // BM_StressDrawn: a whole frame of N walkers and N / 10 officers on level 1, placed as
 // BM_StressFrame places them, drawn from the game's running view (behind the runner, the walkers
 // ahead along the track).
@@ -99,7 +101,7 @@ std::unique_ptr<platform::Engine> drawingEngine(platform::Window& window, std::s
   return engine;
 }
 
-void BM_StealthDrawn(benchmark::State& state) {
+void BM_StealthDrawn(benchmark::State& state, platform::OutlineMode outline) {
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
   auto window = openOffscreen(state);
   if (!window) return;
@@ -113,6 +115,7 @@ void BM_StealthDrawn(benchmark::State& state) {
     std::string error;
     engine = drawingEngine(*window, error);
     if (!error.empty()) return error;
+    engine->system<platform::Renderer>().setOutlineMode(outline);
     if (auto e = bench::startStealthLoad(*engine); !e.empty()) return e;
     framesLeft = 60 * 30;
     return std::string();
@@ -121,7 +124,8 @@ void BM_StealthDrawn(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  shotOfFirstFrame(engine->system<platform::Renderer>(), "stealth");
+  shotOfFirstFrame(engine->system<platform::Renderer>(),
+                   outline == platform::OutlineMode::Hull ? "stealth_hull" : "stealth_screen");
   for (auto _ : state) {
     if (framesLeft-- == 0) {
       state.PauseTiming();
@@ -141,7 +145,8 @@ void BM_StealthDrawn(benchmark::State& state) {
   engine.reset();
   platform::DataFolder::clearOverride();
 }
-BENCHMARK(BM_StealthDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StealthDrawn, outline:hull, platform::OutlineMode::Hull)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StealthDrawn, outline:screen, platform::OutlineMode::Screen)->Unit(benchmark::kMillisecond);
 
 // Level 1 with N walkers and N / 10 officers among them in rows ahead of the waiting runner,
 // as in BM_StressFrame, walking for half a second.

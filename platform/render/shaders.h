@@ -1,6 +1,7 @@
 // Slip Away. The renderer's GLSL ES 3.00 shaders (internal to platform/render). The version
-// line is added when compiling; the bodies are also valid GLSL 3.30 core (precision qualifiers
-// are accepted there), so a desktop GL 3.3 build only swaps that line.
+// line is added when compiling (after it, for the lit program of the screen outline path, the line
+// "#define SCREEN_OUTLINE"); the bodies are also valid GLSL 3.30 core (precision qualifiers are
+// accepted there), so a desktop GL 3.3 build only swaps that line.
 #pragma once
 
 namespace platform::shaders {
@@ -25,13 +26,20 @@ uniform mat4 u_viewProj;
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
-out vec4 v_color;
-out vec4 v_color2;
-out vec4 v_params;
+// What is the same over a whole copy is not interpolated (flat: cheaper for software drivers).
+flat out vec4 v_color;
+flat out vec4 v_color2;
+flat out vec4 v_params;  // w: the copy's id in the frame (the screen outline's)
+#ifdef SCREEN_OUTLINE
+flat out vec4 v_outline;  // rgb: "_OutlineColor", a: width [px]
+#endif
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   mat3 normalMatrix = mat3(i_normal0, i_normal1, i_normal2);
+#ifdef SCREEN_OUTLINE
+  v_outline = vec4(i_outline.rgb, i_params.x);
+#endif
   v_color = i_color;
   v_normal = normalMatrix * a_normal;
   v_world = world.xyz;
@@ -58,11 +66,26 @@ uniform vec3 u_cameraPos;
 in vec3 v_normal;
 in vec3 v_world;
 in vec2 v_uv;
-in vec4 v_color;
-in vec4 v_color2;
-in vec4 v_params;
+flat in vec4 v_color;
+flat in vec4 v_color2;
+flat in vec4 v_params;
 out vec4 o_color;
+#ifdef SCREEN_OUTLINE
+// What the edge pass reads of the pixel: x the copy's id, y its distance along the view
+// (u_depthScale steps a unit, 65535 for nothing), z and w its outline colour (r, g | b) and
+// width (w >> 8, in 1/16 px; 0: not outlined).
+uniform int u_outlined;
+uniform float u_depthScale;
+flat in vec4 v_outline;
+layout(location = 1) out uvec4 o_info;
+#endif
 void main() {
+#ifdef SCREEN_OUTLINE
+  uvec3 ink = uvec3(clamp(v_outline.rgb, 0.0, 1.0) * 255.0 + 0.5);
+  uint width = u_outlined == 1 ? uint(clamp(v_outline.a * 16.0 + 0.5, 1.0, 255.0)) : 0u;
+  o_info = uvec4(uint(v_params.w), uint(clamp(u_depthScale / gl_FragCoord.w, 0.0, 65534.0)),
+                 ink.r | (ink.g << 8), ink.b | (width << 8));
+#endif
   vec4 base = v_color;
   if (v_params.z > 0.0 && fract(v_uv.y / v_params.z) >= 0.5) base = v_color2;
   if (u_kind == 2) {
@@ -132,6 +155,45 @@ precision highp float;
 flat in vec3 v_color;
 out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// The screen outline: a pixel takes the outline colour of the nearest outlined copy whose pixels
+// lie within its outline width of it, when that copy is another than the pixel's own and nearer
+// by more than u_gap steps plus u_gapPerStep of the pixel's own distance (so that where two
+// meshes of a character meet, at one depth, no line is drawn). Drawn with the sky's vertex shader
+// over the frame's colour; every other pixel is left as it is.
+inline constexpr const char* kEdgeFragment = R"(
+precision highp float;
+precision highp int;
+uniform highp usampler2D u_info;
+uniform float u_gap;
+uniform float u_gapPerStep;
+out vec4 o_color;
+uvec4 here;
+ivec2 p;
+ivec2 last;
+float nearest;
+uvec4 hit;
+void tap(ivec2 o) {
+  uvec4 q = texelFetch(u_info, clamp(p + o, ivec2(0), last), 0);
+  float width = float(q.w >> 8) * 0.0625;
+  if (q.x != here.x && float(q.y) < nearest && float(o.x * o.x + o.y * o.y) <= width * width) {
+    nearest = float(q.y);
+    hit = q;
+  }
+}
+void main() {
+  p = ivec2(gl_FragCoord.xy);
+  last = textureSize(u_info, 0) - 1;
+  here = texelFetch(u_info, p, 0);
+  nearest = float(here.y) - u_gap - u_gapPerStep * float(here.y);
+  hit = uvec4(0u);
+  tap(ivec2(1, 0)); tap(ivec2(-1, 0)); tap(ivec2(0, 1)); tap(ivec2(0, -1));
+  tap(ivec2(1, 1)); tap(ivec2(-1, 1)); tap(ivec2(1, -1)); tap(ivec2(-1, -1));
+  tap(ivec2(2, 0)); tap(ivec2(-2, 0)); tap(ivec2(0, 2)); tap(ivec2(0, -2));
+  if (hit.w < 256u) discard;
+  o_color = vec4(float(hit.z & 255u), float(hit.z >> 8), float(hit.w & 255u), 255.0) / 255.0;
+}
 )";
 
 inline constexpr const char* kSkyVertex = R"(
