@@ -166,6 +166,8 @@ inline constexpr const char* kEdgeFragment = R"(
 precision highp float;
 precision highp int;
 uniform highp usampler2D u_info;
+uniform int u_reach;         // the widest outline of the frame [px], rounded down
+uniform float u_reach2;      // its width squared [px^2]
 uniform float u_gap;
 uniform float u_gapPerStep;
 out vec4 o_color;
@@ -191,6 +193,15 @@ void main() {
   tap(ivec2(1, 0)); tap(ivec2(-1, 0)); tap(ivec2(0, 1)); tap(ivec2(0, -1));
   tap(ivec2(1, 1)); tap(ivec2(-1, 1)); tap(ivec2(1, -1)); tap(ivec2(-1, -1));
   tap(ivec2(2, 0)); tap(ivec2(-2, 0)); tap(ivec2(0, 2)); tap(ivec2(0, -2));
+  // Outlines wider than 2 px (larger screens): the rest of the disc.
+  if (u_reach > 2) {
+    for (int y = -u_reach; y <= u_reach; ++y) {
+      for (int x = -u_reach; x <= u_reach; ++x) {
+        int d2 = x * x + y * y;
+        if (d2 > 4 && float(d2) <= u_reach2) tap(ivec2(x, y));
+      }
+    }
+  }
   if (hit.w < 256u) discard;
   o_color = vec4(float(hit.z & 255u), float(hit.z >> 8), float(hit.w & 255u), 255.0) / 255.0;
 }

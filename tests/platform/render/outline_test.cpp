@@ -58,34 +58,44 @@ class OutlineTest : public OffscreenTest {
 };
 
 // A box in front of ground that is not outlined: from the box's centre out over the sky and
-// over the ground, the edge is the outline colour about the outline's width; the ground's own
+// over the ground, the edge is the outline colour, as wide as the outline; the ground's own
 // edge against the sky has none.
 TEST_F(OutlineTest, OutlinedMeshGetsADarkEdgeOnItsSilhouetteWithEitherPath) {
   addCamera(Vec3(0, 0, -4));
-  addBox(Vec3(0), material(kBoxColor)).node().setRotation(platform::fromEuler(Vec3(0, 45, 0)));
+  auto& box = addBox(Vec3(0), material(kBoxColor));
+  box.node().setRotation(platform::fromEuler(Vec3(0, 45, 0)));
   addBox(Vec3(0, -1.5f, 2), material(kGroundColor, false), Vec3(8, 1.5f, 1));
-  for (OutlineMode mode : kBothPaths) {
-    SCOPED_TRACE(nameOf(mode));
-    renderer().setOutlineMode(mode);
+  const struct {
+    OutlineMode mode;
+    float width;  // "_OutlineWidth": 0.7 px each at this height
+    int thinnest, widest;  // [px] the edge's run of pixels
+  } cases[] = {
+      {OutlineMode::Screen, 3, 1, 3}, {OutlineMode::Hull, 3, 1, 3},
+      {OutlineMode::Screen, 9, 5, 7}, {OutlineMode::Hull, 9, 5, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(nameOf(c.mode)) + " width " + std::to_string(c.width));
+    renderer().setOutlineMode(c.mode);
+    box.sharedMaterial()->setFloat("_OutlineWidth", c.width);
     const auto frame = drawFrame();
     const int cx = kWidth / 2, cy = kHeight / 2;
     EXPECT_COLOR_NEAR(frame.pixel(cx, cy), kBoxColor, 0.01f);
     for (int dx : {-1, 1}) {
       const Run side = walk(frame, cx, cy, dx, 0);  // over the background
-      EXPECT_GE(side.ink, 1);
-      EXPECT_LE(side.ink, 3);
+      EXPECT_GE(side.ink, c.thinnest);
+      EXPECT_LE(side.ink, c.widest);
       EXPECT_COLOR_NEAR(side.next, background(), 0.02f);
     }
     const Run below = walk(frame, cx, cy, 0, 1);  // down onto the ground
-    EXPECT_GE(below.ink, 1);
-    EXPECT_LE(below.ink, 3);
+    EXPECT_GE(below.ink, c.thinnest);
+    EXPECT_LE(below.ink, c.widest);
     EXPECT_COLOR_NEAR(below.next, kGroundColor, 0.01f);
     const Vec3 ground = platform::Camera::main()->worldToScreenPoint(Vec3(0, -1.5f, 1.5f));
     const Run groundEdge = walk(frame, 3, kHeight - 1 - static_cast<int>(ground.y), 0, -1);  // up, to the sky
     EXPECT_EQ(groundEdge.ink, 0);
     EXPECT_COLOR_NEAR(groundEdge.next, background(), 0.02f);
     const platform::FrameStats& s = renderer().lastFrame();
-    if (mode == OutlineMode::Screen) EXPECT_EQ(s.outlineTriangles, 1);  // the edge pass's one
+    if (c.mode == OutlineMode::Screen) EXPECT_EQ(s.outlineTriangles, 1);  // the edge pass's one
     else EXPECT_EQ(s.outlineTriangles, 12);  // the box's hull
   }
 }
@@ -111,8 +121,7 @@ TEST_F(OutlineTest, NearerOutlinedMeshIsOutlinedOverTheOneBehind) {
 }
 
 // What draws no outline: a renderer with its outline switched off, a material without an outline
-// colour; and, on the screen path, two outlined meshes that meet side by side at one depth get
-// no line where they meet (only around the pair).
+// colour.
 TEST_F(OutlineTest, MeshesWithoutAnOutlineGetNone) {
   addCamera(Vec3(0, 0, -4));
   auto& off = addBox(Vec3(-0.7f, 0.9f, 0), material(kBoxColor), Vec3(0.8f));
@@ -127,17 +136,31 @@ TEST_F(OutlineTest, MeshesWithoutAnOutlineGetNone) {
   }
 }
 
-TEST_F(OutlineTest, ScreenOutlineDrawsNoLineWhereMeshesMeetAtOneDepth) {
+// Where one outlined mesh comes out of another (as a character's limbs out of its body), the
+// seam is not a silhouette: neither path draws a line along it. A shallow cap of a sphere out of a
+// box's face: the box's outline is around the box, the sphere gets none.
+TEST_F(OutlineTest, NoLineWhereOneMeshComesOutOfAnother) {
   addCamera(Vec3(0, 0, -4));
   const Rgba other{0.3f, 0.5f, 0.9f};
-  addBox(Vec3(-0.5f, 0, 0), material(kBoxColor));
-  addBox(Vec3(0.5f, 0, 0), material(other));
-  renderer().setOutlineMode(OutlineMode::Screen);
-  const auto frame = drawFrame();
-  const int cx = kWidth / 2, cy = kHeight / 2;
-  for (int x = cx - 6; x <= cx + 6; ++x) EXPECT_FALSE(isInk(frame.pixel(x, cy))) << "x " << x;
-  const Run left = walk(frame, cx - 10, cy, -1, 0);  // the pair's own edge is outlined
-  EXPECT_GE(left.ink, 1);
+  addBox(Vec3(0), material(other), Vec3(3, 3, 1));  // its face at z = -0.5
+  auto& ball = engine().createNode("Ball");
+  ball.setPosition(Vec3(0, 0, -0.15f));  // radius 0.5: a cap 0.35 high out of the face
+  auto& r = ball.addComponent<platform::MeshRenderer>();
+  r.setShape(platform::MeshShape::Sphere);
+  r.setSharedMaterial(material(kBoxColor));
+  for (OutlineMode mode : kBothPaths) {
+    SCOPED_TRACE(nameOf(mode));
+    renderer().setOutlineMode(mode);
+    const auto frame = drawFrame();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    ASSERT_LT(distance(frame.pixel(cx, cy), kBoxColor), 0.01f);
+    for (auto [dx, dy] : {std::pair(1, 0), std::pair(-1, 0), std::pair(0, 1), std::pair(0, -1)}) {
+      const Run seam = walk(frame, cx, cy, dx, dy);
+      EXPECT_EQ(seam.ink, 0) << dx << ", " << dy;
+      EXPECT_COLOR_NEAR(seam.next, other, 0.01f);
+    }
+    EXPECT_GT(inkPixels(frame), 100) << "the box is outlined";
+  }
 }
 
 // The project's "render" object picks the path; without one (or with a value it does not know,
