@@ -6,7 +6,10 @@
 // BM_StealthDrawn/outline:hull and /outline:screen: a whole frame of the standard stealth load
 // (Bench_Stealth, as BM_StealthFrame plays it headless), drawn: the game's camera behind the
 // running runner, with either outline path (see platform::OutlineMode); run both interleaved to
-// compare them. Their first frames are saved as stealth_hull.png and stealth_screen.png.
+// compare them. Their first frames are saved as stealth_hull.png and stealth_screen.png. Beside
+// the time they report allThreadsMs: the CPU time of the whole process a frame, the GL driver's
+// threads included (a software driver draws on every core; on a shared machine this is the
+// steadier measure of the work a frame takes).
 // BM_StressDrawn: a whole frame of N walkers and N / 10 officers on level 1, placed as
 // BM_StressFrame places them, drawn from the game's running view (behind the runner, the walkers
 // ahead along the track).
@@ -14,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -61,6 +65,13 @@ void reportFrame(benchmark::State& state, const platform::FrameStats& f) {
 void shotOfFirstFrame(const platform::Renderer& renderer, const char* name) {
   if (const char* dir = std::getenv("BENCH_SHOTS"))
     (void)renderer.screenshot(std::string(dir) + "/" + name + ".png");
+}
+
+// The CPU time the process has used, every thread's [ms].
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 void BM_RenderFrame(benchmark::State& state) {
@@ -126,6 +137,7 @@ void BM_StealthDrawn(benchmark::State& state, platform::OutlineMode outline) {
   }
   shotOfFirstFrame(engine->system<platform::Renderer>(),
                    outline == platform::OutlineMode::Hull ? "stealth_hull" : "stealth_screen");
+  double cpuMs = 0;
   for (auto _ : state) {
     if (framesLeft-- == 0) {
       state.PauseTiming();
@@ -135,11 +147,14 @@ void BM_StealthDrawn(benchmark::State& state, platform::OutlineMode outline) {
       }
       state.ResumeTiming();
     }
+    const double before = processCpuMs();
     engine->frame(kFrame);
     engine->system<platform::Renderer>().finish();
+    cpuMs += processCpuMs() - before;
   }
   if (engine) {
     reportFrame(state, engine->system<platform::Renderer>().lastFrame());
+    state.counters["allThreadsMs"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     engine->system<platform::Renderer>().attach(nullptr);
   }
   engine.reset();

@@ -416,7 +416,10 @@ namespace {
 constexpr float kInfoDepthSteps = 65534;  // over the camera's far clip distance
 constexpr float kEdgeGap = 0.02f;         // [Units: wu]
 constexpr float kEdgeGapPx = 4;           // [Units: the width of a pixel at the pixel's distance]
-constexpr int kLastId = 65535;            // ids of the frame's copies: 1 .. kLastId (0: nothing)
+constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLastId (0: nothing),
+                                          // over again after the last (two copies that take one
+                                          // id and overlap on screen get no line between them)
+constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
 
 struct Renderer::Gl {
   // The lit program in the screen outline's variant (which also writes the pixel's outline
@@ -426,8 +429,9 @@ struct Renderer::Gl {
   GLuint quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
-  GLuint infoTex = 0;  // the screen outline's: what each pixel shows (attachment 1 of fbo)
-  GLuint edgeFbo = 0;  // the colour alone, drawn into by the edge pass while it reads infoTex
+  // The screen outline's: what each pixel shows and its outline colour (attachments 1 and 2).
+  GLuint infoTex = 0, inkTex = 0;
+  GLuint edgeFbo = 0;  // the colour alone, drawn into by the edge pass while it reads those
   int fboW = 0, fboH = 0, infoW = 0, infoH = 0;
   bool drawn = false;
   std::unordered_map<const MeshData*, GpuMesh> meshes;
@@ -470,6 +474,7 @@ struct Renderer::Gl {
     if (edgeFbo) glDeleteFramebuffers(1, &edgeFbo), edgeFbo = 0;
     if (colorTex) glDeleteTextures(1, &colorTex), colorTex = 0;
     if (infoTex) glDeleteTextures(1, &infoTex), infoTex = 0;
+    if (inkTex) glDeleteTextures(1, &inkTex), inkTex = 0;
     if (depthRb) glDeleteRenderbuffers(1, &depthRb), depthRb = 0;
     fboW = fboH = infoW = infoH = 0;
     drawn = false;
@@ -590,14 +595,18 @@ struct Renderer::Gl {
     if (infoTex && infoW == fboW && infoH == fboH) return;
     if (!infoTex) {
       glGenTextures(1, &infoTex);
+      glGenTextures(1, &inkTex);
       glGenFramebuffers(1, &edgeFbo);
     }
-    glBindTexture(GL_TEXTURE_2D, infoTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16UI, fboW, fboH, 0, GL_RGBA_INTEGER, GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);  // integer textures filter no other way
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    for (GLuint t : {infoTex, inkTex}) {
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fboW, fboH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, infoTex, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, inkTex, 0);
     // The edge pass draws into the colour while it reads the information: another framebuffer,
     // so that no texture it reads is attached to the one it draws into.
     glBindFramebuffer(GL_FRAMEBUFFER, edgeFbo);
@@ -814,19 +823,20 @@ void Renderer::beginFrame(int w, int h, const Rgba& clear) {
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (screenOutline) {
-    // Nothing, as far away as can be. (glClear is not for integer targets.)
-    setDrawBuffers(true);
-    const GLuint nothing[4] = {0, 65535, 0, 0};
-    glClearBufferuiv(GL_COLOR, 1, nothing);
-    setDrawBuffers(false);
+    // Nothing, as far away as can be. (The ink is read only where an outlined mesh wrote it.)
+    setDrawBuffers(2);
+    const GLfloat nothing[4] = {1, 1, 0, 0};
+    glClearBufferfv(GL_COLOR, 1, nothing);
+    setDrawBuffers(1);
   }
 }
 
-// Whether the frame's draws also write the screen outline's information (the opaque meshes do;
-// the sky, shadows, blended meshes and particles do not).
-void Renderer::setDrawBuffers(bool withInfo) {
-  const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, withInfo ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE)};
-  glDrawBuffers(gl_->infoTex ? 2 : 1, buffers);
+// What the frame's draws write: 1 the colour alone (the sky, shadows, blended meshes, particles),
+// 2 also the screen outline's information (opaque meshes), 3 also the outline colour (outlined ones).
+void Renderer::setDrawBuffers(int targets) {
+  const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, targets >= 2 ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE),
+                             targets >= 3 ? GLenum(GL_COLOR_ATTACHMENT2) : GLenum(GL_NONE)};
+  glDrawBuffers(gl_->infoTex ? 3 : 1, buffers);
 }
 
 void Renderer::drawSky(const Material& m) {
@@ -1097,7 +1107,7 @@ void Renderer::render() {
     for (auto& s : g.statics) {
       Instance inst;
       fillInstance(inst, Mat4(1), *s.material, outlinePx);
-      inst.params.w = static_cast<float>(kLastId - (&s - g.statics.data()));  // one id for all its slabs
+      inst.params.w = static_cast<float>(kLastId - (&s - g.statics.data()) % kStaticIds);  // one for all its slabs
       const int kind = kindOf(s.material->shader());
       const GLuint tex0 = kind == 2 ? g.textureFor(s.material->texture("_EyeTexture")) : g.textureFor(s.material->texture("_MainTex"));
       const GLuint tex1 = kind == 2 ? g.textureFor(s.material->texture("_MouthTexture")) : 0;
@@ -1135,7 +1145,8 @@ void Renderer::render() {
     // One upload for every instance of the frame, each copy given its id for the screen outline
     // (the static groups have theirs, the last ones).
     g.frameInstances.clear();
-    const int copyIds = kLastId - static_cast<int>(g.statics.size());
+    if (screenOutline) std::stable_partition(g.batches.begin(), g.batches.end(), [](const Batch& b) { return b.key.outline; });
+    constexpr int copyIds = kLastId - kStaticIds;
     int copies = 0;
     float widestOutline = 0;
     for (auto& b : g.batches) {
@@ -1203,9 +1214,14 @@ void Renderer::render() {
     };
 
     if (screenOutline) {
-      setDrawBuffers(true);
-      for (const Batch& b : g.batches) drawBatch(b, false);
-      setDrawBuffers(false);
+      // The outlined batches come first (see the upload): only they write the outline colour.
+      setDrawBuffers(3);
+      bool inked = true;
+      for (const Batch& b : g.batches) {
+        if (inked && !b.key.outline) setDrawBuffers(2), inked = false;
+        drawBatch(b, false);
+      }
+      setDrawBuffers(1);
       if (widestOutline > 0) {
         const int beforeOutlines = stats_.triangles;
         drawEdges(widestOutline, pxPerUnitAtOne, camera->farClip);
@@ -1294,10 +1310,13 @@ void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
   glUseProgram(g.edges.id);
   const float steps = kInfoDepthSteps / farClip;  // depth steps a unit
   glUniform1i(g.edges.at("u_info"), 0);
+  glUniform1i(g.edges.at("u_ink"), 1);
   glUniform1i(g.edges.at("u_reach"), static_cast<int>(widestPx));
   glUniform1f(g.edges.at("u_reach2"), widestPx * widestPx);
   glUniform1f(g.edges.at("u_gap"), kEdgeGap * steps);
   glUniform1f(g.edges.at("u_gapPerStep"), kEdgeGapPx / pxPerUnitAtOne);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.inkTex);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.infoTex);
   glBindVertexArray(g.shadowVao);  // any VAO: the pass reads no attributes
@@ -1305,7 +1324,10 @@ void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
   ++stats_.drawCalls;
   ++stats_.instances;
   ++stats_.triangles;
-  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into it
+  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into them
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);

@@ -122,7 +122,7 @@ class Renderer : public EngineSystem {
   // The screen outline pass over the opaque meshes' colour; `widestPx` is the widest outline in
   // the frame, `pxPerUnitAtOne` the pixels a unit spans one unit away.
   void drawEdges(float widestPx, float pxPerUnitAtOne, float farClip);
-  void setDrawBuffers(bool withInfo);
+  void setDrawBuffers(int targets);
   bool ready();  // attached to a live window, its context current
   void addScreenFade(const Camera* camera, int w, int h);
 

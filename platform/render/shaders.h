@@ -71,20 +71,23 @@ flat in vec4 v_color2;
 flat in vec4 v_params;
 out vec4 o_color;
 #ifdef SCREEN_OUTLINE
-// What the edge pass reads of the pixel: x the copy's id, y its distance along the view
-// (u_depthScale steps a unit, 65535 for nothing), z and w its outline colour (r, g | b) and
-// width (w >> 8, in 1/16 px; 0: not outlined).
+// What the edge pass reads of the pixel, in two targets of 8 bits a channel (the format software
+// drivers write and read fastest): in the first its distance along the view (r, g: high and low
+// byte, u_depthScale steps a unit; 65535: nothing), the copy's id (b: 1..255; 0: nothing) and its
+// outline width (a: in 1/16 px; 0: not outlined); in the second its outline colour.
 uniform int u_outlined;
 uniform float u_depthScale;
 flat in vec4 v_outline;
-layout(location = 1) out uvec4 o_info;
+layout(location = 1) out vec4 o_info;
+layout(location = 2) out vec4 o_ink;
 #endif
 void main() {
 #ifdef SCREEN_OUTLINE
-  uvec3 ink = uvec3(clamp(v_outline.rgb, 0.0, 1.0) * 255.0 + 0.5);
-  uint width = u_outlined == 1 ? uint(clamp(v_outline.a * 16.0 + 0.5, 1.0, 255.0)) : 0u;
-  o_info = uvec4(uint(v_params.w), uint(clamp(u_depthScale / gl_FragCoord.w, 0.0, 65534.0)),
-                 ink.r | (ink.g << 8), ink.b | (width << 8));
+  float steps = floor(clamp(u_depthScale / gl_FragCoord.w, 0.0, 65534.0));
+  float high = floor(steps / 256.0);
+  float width = u_outlined == 1 ? clamp(floor(v_outline.a * 16.0 + 0.5), 1.0, 255.0) : 0.0;
+  o_info = vec4(high, steps - high * 256.0, v_params.w, width) / 255.0;
+  o_ink = vec4(v_outline.rgb, 1.0);
 #endif
   vec4 base = v_color;
   if (v_params.z > 0.0 && fract(v_uv.y / v_params.z) >= 0.5) base = v_color2;
@@ -165,45 +168,53 @@ void main() { o_color = vec4(v_color, 1.0); }
 inline constexpr const char* kEdgeFragment = R"(
 precision highp float;
 precision highp int;
-uniform highp usampler2D u_info;
+uniform sampler2D u_info;
+uniform sampler2D u_ink;
 uniform int u_reach;         // the widest outline of the frame [px], rounded down
 uniform float u_reach2;      // its width squared [px^2]
 uniform float u_gap;
 uniform float u_gapPerStep;
 out vec4 o_color;
-uvec4 here;
 ivec2 p;
 ivec2 last;
+float hereId;
 float nearest;
-uvec4 hit;
+ivec2 best;
+bool found;
 void tap(ivec2 o) {
-  uvec4 q = texelFetch(u_info, clamp(p + o, ivec2(0), last), 0);
-  float width = float(q.w >> 8) * 0.0625;
-  if (q.x != here.x && float(q.y) < nearest && float(o.x * o.x + o.y * o.y) <= width * width) {
-    nearest = float(q.y);
-    hit = q;
+  vec4 q = texelFetch(u_info, clamp(p + o, ivec2(0), last), 0);
+  float depth = dot(q.rg, vec2(65280.0, 255.0));
+  float width = q.a * 15.9375;
+  if (q.b != hereId && depth < nearest && float(o.x * o.x + o.y * o.y) <= width * width) {
+    nearest = depth;
+    best = o;
+    found = true;
   }
 }
 void main() {
   p = ivec2(gl_FragCoord.xy);
   last = textureSize(u_info, 0) - 1;
-  here = texelFetch(u_info, p, 0);
-  nearest = float(here.y) - u_gap - u_gapPerStep * float(here.y);
-  hit = uvec4(0u);
+  vec4 here = texelFetch(u_info, p, 0);
+  hereId = here.b;
+  float depth = dot(here.rg, vec2(65280.0, 255.0));
+  nearest = depth - u_gap - u_gapPerStep * depth;
+  found = false;
+  best = ivec2(0);
+  // Up to 2 px across and along: for a straight edge at any slant a tap off the axes would reach
+  // no farther than these do (only into sharp corners).
   tap(ivec2(1, 0)); tap(ivec2(-1, 0)); tap(ivec2(0, 1)); tap(ivec2(0, -1));
-  tap(ivec2(1, 1)); tap(ivec2(-1, 1)); tap(ivec2(1, -1)); tap(ivec2(-1, -1));
   tap(ivec2(2, 0)); tap(ivec2(-2, 0)); tap(ivec2(0, 2)); tap(ivec2(0, -2));
   // Outlines wider than 2 px (larger screens): the rest of the disc.
   if (u_reach > 2) {
     for (int y = -u_reach; y <= u_reach; ++y) {
       for (int x = -u_reach; x <= u_reach; ++x) {
         int d2 = x * x + y * y;
-        if (d2 > 4 && float(d2) <= u_reach2) tap(ivec2(x, y));
+        if ((x != 0 && y != 0 || d2 > 4) && float(d2) <= u_reach2) tap(ivec2(x, y));
       }
     }
   }
-  if (hit.w < 256u) discard;
-  o_color = vec4(float(hit.z & 255u), float(hit.z >> 8), float(hit.w & 255u), 255.0) / 255.0;
+  if (!found) discard;
+  o_color = vec4(texelFetch(u_ink, clamp(p + best, ivec2(0), last), 0).rgb, 1.0);
 }
 )";
 
