@@ -69,7 +69,7 @@ in vec2 v_uv;
 flat in vec4 v_color;
 flat in vec4 v_color2;
 flat in vec4 v_params;
-out vec4 o_color;
+layout(location = 0) out vec4 o_color;  // located: with the screen outline's there are three
 #ifdef SCREEN_OUTLINE
 // What the edge pass reads of the pixel, in two targets of 8 bits a channel (the format software
 // drivers write and read fastest): in the first its distance along the view (r, g: high and low
