@@ -1311,8 +1311,8 @@ void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
   const float steps = kInfoDepthSteps / farClip;  // depth steps a unit
   glUniform1i(g.edges.at("u_info"), 0);
   glUniform1i(g.edges.at("u_ink"), 1);
-  glUniform1i(g.edges.at("u_reach"), static_cast<int>(widestPx));
-  glUniform1f(g.edges.at("u_reach2"), widestPx * widestPx);
+  glUniform1i(g.edges.at("u_near"), std::max(1, static_cast<int>(std::lround(widestPx / 2))));
+  glUniform1i(g.edges.at("u_far"), std::max(2, static_cast<int>(widestPx)));
   glUniform1f(g.edges.at("u_gap"), kEdgeGap * steps);
   glUniform1f(g.edges.at("u_gapPerStep"), kEdgeGapPx / pxPerUnitAtOne);
   glActiveTexture(GL_TEXTURE1);

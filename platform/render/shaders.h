@@ -170,8 +170,8 @@ precision highp float;
 precision highp int;
 uniform sampler2D u_info;
 uniform sampler2D u_ink;
-uniform int u_reach;         // the widest outline of the frame [px], rounded down
-uniform float u_reach2;      // its width squared [px^2]
+uniform int u_near;          // [px] the nearer taps: half the widest outline of the frame (1 at least)
+uniform int u_far;           // [px] the farther: the widest outline, rounded down (2 at least)
 uniform float u_gap;
 uniform float u_gapPerStep;
 out vec4 o_color;
@@ -200,19 +200,11 @@ void main() {
   nearest = depth - u_gap - u_gapPerStep * depth;
   found = false;
   best = ivec2(0);
-  // Up to 2 px across and along: for a straight edge at any slant a tap off the axes would reach
-  // no farther than these do (only into sharp corners).
-  tap(ivec2(1, 0)); tap(ivec2(-1, 0)); tap(ivec2(0, 1)); tap(ivec2(0, -1));
-  tap(ivec2(2, 0)); tap(ivec2(-2, 0)); tap(ivec2(0, 2)); tap(ivec2(0, -2));
-  // Outlines wider than 2 px (larger screens): the rest of the disc.
-  if (u_reach > 2) {
-    for (int y = -u_reach; y <= u_reach; ++y) {
-      for (int x = -u_reach; x <= u_reach; ++x) {
-        int d2 = x * x + y * y;
-        if ((x != 0 && y != 0 || d2 > 4) && float(d2) <= u_reach2) tap(ivec2(x, y));
-      }
-    }
-  }
+  // Across and along only: for a straight edge at any slant a tap off the axes within the same
+  // distance would reach no farther than these do (only into sharp corners). A fixed set (no
+  // loop): software GL in browsers runs a loop here many times slower.
+  tap(ivec2(u_near, 0)); tap(ivec2(-u_near, 0)); tap(ivec2(0, u_near)); tap(ivec2(0, -u_near));
+  tap(ivec2(u_far, 0)); tap(ivec2(-u_far, 0)); tap(ivec2(0, u_far)); tap(ivec2(0, -u_far));
   if (!found) discard;
   o_color = vec4(texelFetch(u_ink, clamp(p + best, ivec2(0), last), 0).rgb, 1.0);
 }
