@@ -590,7 +590,7 @@ struct Renderer::Gl {
     return std::nullopt;
   }
 
-  // The screen outline's information target beside the colour (made on the path's first frame).
+  // The screen outline's two targets beside the colour (made on the path's first frame).
   void ensureInfoTarget() {
     if (infoTex && infoW == fboW && infoH == fboH) return;
     if (!infoTex) {
@@ -811,7 +811,7 @@ void Renderer::beginFrame(int w, int h, const Rgba& clear) {
   const bool screenOutline = outlineMode_ == OutlineMode::Screen;
   if (screenOutline) g.ensureInfoTarget();
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
-  setDrawBuffers(false);
+  setDrawBuffers(1);
   glViewport(0, 0, w, h);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
