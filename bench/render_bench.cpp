@@ -3,8 +3,13 @@
 // triangles (and of them the outlines'), and the meshes culled, beside the time.
 // BM_RenderFrame: one frame of the renderer alone over a scene built in code (track, kerbs,
 // props, 60 characters on screen, HUD).
-// BM_StealthDrawn: a whole frame of the standard stealth load (Bench_Stealth, as BM_StealthFrame
-// plays it headless), drawn: the game's camera behind the running runner.
+// BM_StealthDrawn/outline:hull and /outline:screen: a whole frame of the standard stealth load
+// (Bench_Stealth, as BM_StealthFrame plays it headless), drawn: the game's camera behind the
+// running runner, with either outline path (see platform::OutlineMode); run both interleaved to
+// compare them. Their first frames are saved as stealth_hull.png and stealth_screen.png. Beside
+// the time they report allThreadsMs: the CPU time of the whole process a frame, the GL driver's
+// threads included (a software driver draws on every core; on a shared machine this is the
+// steadier measure of the work a frame takes).
 // BM_StressDrawn: a whole frame of N walkers and N / 10 officers on level 1, placed as
 // BM_StressFrame places them, drawn from the game's running view (behind the runner, the walkers
 // ahead along the track).
@@ -12,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -61,6 +67,13 @@ void shotOfFirstFrame(const platform::Renderer& renderer, const char* name) {
     (void)renderer.screenshot(std::string(dir) + "/" + name + ".png");
 }
 
+// The CPU time the process has used, every thread's [ms].
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 void BM_RenderFrame(benchmark::State& state) {
   auto window = openOffscreen(state);
   if (!window) return;
@@ -99,7 +112,7 @@ std::unique_ptr<platform::Engine> drawingEngine(platform::Window& window, std::s
   return engine;
 }
 
-void BM_StealthDrawn(benchmark::State& state) {
+void BM_StealthDrawn(benchmark::State& state, platform::OutlineMode outline) {
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
   auto window = openOffscreen(state);
   if (!window) return;
@@ -113,6 +126,7 @@ void BM_StealthDrawn(benchmark::State& state) {
     std::string error;
     engine = drawingEngine(*window, error);
     if (!error.empty()) return error;
+    engine->system<platform::Renderer>().setOutlineMode(outline);
     if (auto e = bench::startStealthLoad(*engine); !e.empty()) return e;
     framesLeft = 60 * 30;
     return std::string();
@@ -121,7 +135,9 @@ void BM_StealthDrawn(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  shotOfFirstFrame(engine->system<platform::Renderer>(), "stealth");
+  shotOfFirstFrame(engine->system<platform::Renderer>(),
+                   outline == platform::OutlineMode::Hull ? "stealth_hull" : "stealth_screen");
+  double cpuMs = 0;
   for (auto _ : state) {
     if (framesLeft-- == 0) {
       state.PauseTiming();
@@ -131,17 +147,21 @@ void BM_StealthDrawn(benchmark::State& state) {
       }
       state.ResumeTiming();
     }
+    const double before = processCpuMs();
     engine->frame(kFrame);
     engine->system<platform::Renderer>().finish();
+    cpuMs += processCpuMs() - before;
   }
   if (engine) {
     reportFrame(state, engine->system<platform::Renderer>().lastFrame());
+    state.counters["allThreadsMs"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     engine->system<platform::Renderer>().attach(nullptr);
   }
   engine.reset();
   platform::DataFolder::clearOverride();
 }
-BENCHMARK(BM_StealthDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StealthDrawn, outline:hull, platform::OutlineMode::Hull)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StealthDrawn, outline:screen, platform::OutlineMode::Screen)->Unit(benchmark::kMillisecond);
 
 // Level 1 with N walkers and N / 10 officers among them in rows ahead of the waiting runner,
 // as in BM_StressFrame, walking for half a second.

@@ -48,12 +48,13 @@ struct Program {
   }
 };
 
-// Links `p` from its sources, or loads it from `cache` when the cache holds a binary of exactly
-// these sources (and then keeps the new binary there when it had to be built).
+// Links `p` from its sources (after the version line and `defines`), or loads it from `cache`
+// when the cache holds a binary of exactly these sources (and then keeps the new binary there
+// when it had to be built).
 std::optional<std::string> compile(Program& p, const char* name, const char* vs, const char* fs,
-                                   ProgramCache* cache, ProgramCacheStats& stats) {
-  const std::string vertex = std::string("#version 300 es\n") + vs;
-  const std::string fragment = std::string("#version 300 es\n") + fs;
+                                   ProgramCache* cache, ProgramCacheStats& stats, const char* defines = "") {
+  const std::string vertex = std::string("#version 300 es\n") + defines + vs;
+  const std::string fragment = std::string("#version 300 es\n") + defines + fs;
   const std::uint64_t hash = programSourceHash(name, vertex, fragment);
   if (const ProgramBinary* b = cache ? cache->find(name, hash) : nullptr) {
     p.id = glCreateProgram();
@@ -411,13 +412,27 @@ namespace {
 
 }  // namespace
 
+// The screen outline's depth steps and gaps (see kEdgeFragment).
+constexpr float kInfoDepthSteps = 65534;  // over the camera's far clip distance
+constexpr float kEdgeGap = 0.02f;         // [Units: wu]
+constexpr float kEdgeGapPx = 4;           // [Units: the width of a pixel at the pixel's distance]
+constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLastId (0: nothing),
+                                          // over again after the last (two copies that take one
+                                          // id and overlap on screen get no line between them)
+constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
+
 struct Renderer::Gl {
-  Program lit, outline, sky, shadow, particle, ui, copy;
+  // The lit program in the screen outline's variant (which also writes the pixel's outline
+  // information) and the hull's (which does not), each built when its path is first used.
+  Program litScreen, litHull, outline, edges, sky, shadow, particle, ui, copy;
   GLuint instanceVbo = 0;
   GLuint quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
-  int fboW = 0, fboH = 0;
+  // The screen outline's: what each pixel shows and its outline colour (attachments 1 and 2).
+  GLuint infoTex = 0, inkTex = 0;
+  GLuint edgeFbo = 0;  // the colour alone, drawn into by the edge pass while it reads those
+  int fboW = 0, fboH = 0, infoW = 0, infoH = 0;
   bool drawn = false;
   std::unordered_map<const MeshData*, GpuMesh> meshes;
   std::unordered_map<std::string, GLuint> textures;  // picture name -> texture (0: none)
@@ -449,16 +464,19 @@ struct Renderer::Gl {
     textures.clear();
     for (auto& [k, t] : fontTextures) glDeleteTextures(1, &t);
     fontTextures.clear();
-    for (Program* p : {&lit, &outline, &sky, &shadow, &particle, &ui, &copy})
+    for (Program* p : {&litScreen, &litHull, &outline, &edges, &sky, &shadow, &particle, &ui, &copy})
       if (p->id) glDeleteProgram(p->id), p->id = 0, p->uniforms.clear();
     for (GLuint* b : {&instanceVbo, &quadVbo, &shadowVbo, &particleVbo, &uiVbo, &uiIbo})
       if (*b) glDeleteBuffers(1, b), *b = 0;
     for (GLuint* a : {&shadowVao, &particleVao, &uiVao})
       if (*a) glDeleteVertexArrays(1, a), *a = 0;
     if (fbo) glDeleteFramebuffers(1, &fbo), fbo = 0;
+    if (edgeFbo) glDeleteFramebuffers(1, &edgeFbo), edgeFbo = 0;
     if (colorTex) glDeleteTextures(1, &colorTex), colorTex = 0;
+    if (infoTex) glDeleteTextures(1, &infoTex), infoTex = 0;
+    if (inkTex) glDeleteTextures(1, &inkTex), inkTex = 0;
     if (depthRb) glDeleteRenderbuffers(1, &depthRb), depthRb = 0;
-    fboW = fboH = 0;
+    fboW = fboH = infoW = infoH = 0;
     drawn = false;
   }
 
@@ -469,7 +487,7 @@ struct Renderer::Gl {
     m = {};
   }
 
-  std::optional<std::string> init(const std::filesystem::path& cacheFile, ProgramCacheStats& stats) {
+  std::optional<std::string> init(const std::filesystem::path& cacheFile, ProgramCacheStats& stats, OutlineMode mode) {
     std::optional<ProgramCache> cache;
     if (!cacheFile.empty()) {
       if (std::string device = programDevice(); !device.empty()) {
@@ -482,7 +500,7 @@ struct Renderer::Gl {
     // Marked while the driver takes the binaries: a start that crashes or hangs in there leaves
     // the mark, and the next one builds from the sources instead (see ProgramCache).
     if (c) c->beginHandover();
-    auto e = compileAll(c, stats);
+    auto e = compileAll(c, stats, mode);
     if (c) c->endHandover();
     if (e) return e;
     if (c && (c->changed() || !c->ignored().empty())) {
@@ -491,14 +509,30 @@ struct Renderer::Gl {
     return makeBuffers();
   }
 
-  std::optional<std::string> compileAll(ProgramCache* c, ProgramCacheStats& stats) {
-    if (auto e = compile(lit, "lit", shaders::kLitVertex, shaders::kLitFragment, c, stats)) return e;
-    if (auto e = compile(outline, "outline", shaders::kOutlineVertex, shaders::kOutlineFragment, c, stats)) return e;
+  std::optional<std::string> compileAll(ProgramCache* c, ProgramCacheStats& stats, OutlineMode mode) {
+    if (auto e = compileOutlinePath(c, stats, mode)) return e;
     if (auto e = compile(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment, c, stats)) return e;
     if (auto e = compile(shadow, "shadow", shaders::kShadowVertex, shaders::kShadowFragment, c, stats)) return e;
     if (auto e = compile(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment, c, stats)) return e;
     if (auto e = compile(ui, "ui", shaders::kUiVertex, shaders::kUiFragment, c, stats)) return e;
     if (auto e = compile(copy, "copy", shaders::kSkyVertex, shaders::kCopyFragment, c, stats)) return e;
+    return std::nullopt;
+  }
+
+  // The lit program and the outline program of one path, unless built already.
+  std::optional<std::string> compileOutlinePath(ProgramCache* c, ProgramCacheStats& stats, OutlineMode mode) {
+    if (mode == OutlineMode::Screen) {
+      if (!litScreen.id)
+        if (auto e = compile(litScreen, "lit", shaders::kLitVertex, shaders::kLitFragment, c, stats, "#define SCREEN_OUTLINE\n"))
+          return e;
+      if (!edges.id)
+        if (auto e = compile(edges, "edges", shaders::kSkyVertex, shaders::kEdgeFragment, c, stats)) return e;
+    } else {
+      if (!litHull.id)
+        if (auto e = compile(litHull, "lit_hull", shaders::kLitVertex, shaders::kLitFragment, c, stats)) return e;
+      if (!outline.id)
+        if (auto e = compile(outline, "outline", shaders::kOutlineVertex, shaders::kOutlineFragment, c, stats)) return e;
+    }
     return std::nullopt;
   }
 
@@ -554,6 +588,31 @@ struct Renderer::Gl {
     }
     glBindVertexArray(0);
     return std::nullopt;
+  }
+
+  // The screen outline's two targets beside the colour (made on the path's first frame).
+  void ensureInfoTarget() {
+    if (infoTex && infoW == fboW && infoH == fboH) return;
+    if (!infoTex) {
+      glGenTextures(1, &infoTex);
+      glGenTextures(1, &inkTex);
+      glGenFramebuffers(1, &edgeFbo);
+    }
+    for (GLuint t : {infoTex, inkTex}) {
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fboW, fboH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, infoTex, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, inkTex, 0);
+    // The edge pass draws into the colour while it reads the information: another framebuffer,
+    // so that no texture it reads is attached to the one it draws into.
+    glBindFramebuffer(GL_FRAMEBUFFER, edgeFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex, 0);
+    infoW = fboW;
+    infoH = fboH;
   }
 
   void ensureTarget(int w, int h) {
@@ -680,7 +739,21 @@ struct Renderer::Gl {
   }
 };
 
-Renderer::Renderer(Engine& engine) : engine_(engine) {}
+Renderer::Renderer(Engine& engine) : engine_(engine) {
+  const Json& settings = engine.projectSettings();
+  if (!settings.contains("render")) return;
+  const Json& s = settings["render"];
+  auto warn = [](const std::string& what) { Log::warning("project.json: render: " + what); };
+  if (!s.is_object()) {
+    warn("expected an object");
+    return;
+  }
+  if (!s.contains("outline")) return;
+  const Json& outline = s["outline"];
+  if (outline == "screen") outlineMode_ = OutlineMode::Screen;
+  else if (outline == "hull") outlineMode_ = OutlineMode::Hull;
+  else warn("\"outline\" must be \"screen\" or \"hull\", got " + outline.dump());
+}
 
 Renderer::~Renderer() { attach(nullptr); }
 
@@ -706,7 +779,7 @@ std::optional<std::string> Renderer::attach(Window* window) {
   window->makeCurrent();
   auto gl = std::make_unique<Gl>();
   programs_ = {};
-  if (auto error = gl->init(programCacheFile_, programs_)) return error;
+  if (auto error = gl->init(programCacheFile_, programs_, outlineMode_)) return error;
   if (!programs_.ignored.empty())
     Log::info("shader program cache " + programCacheFile_.string() + " not used (" + programs_.ignored + "); rebuilt");
   gl_ = std::move(gl);
@@ -735,7 +808,10 @@ void fillInstance(Instance& out, const Mat4& model, const Material& m, float out
 void Renderer::beginFrame(int w, int h, const Rgba& clear) {
   Gl& g = *gl_;
   g.ensureTarget(w, h);
+  const bool screenOutline = outlineMode_ == OutlineMode::Screen;
+  if (screenOutline) g.ensureInfoTarget();
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  setDrawBuffers(1);
   glViewport(0, 0, w, h);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -746,6 +822,21 @@ void Renderer::beginFrame(int w, int h, const Rgba& clear) {
   glCullFace(GL_BACK);
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (screenOutline) {
+    // Nothing, as far away as can be. (The ink is read only where an outlined mesh wrote it.)
+    setDrawBuffers(2);
+    const GLfloat nothing[4] = {1, 1, 0, 0};
+    glClearBufferfv(GL_COLOR, 1, nothing);
+    setDrawBuffers(1);
+  }
+}
+
+// What the frame's draws write: 1 the colour alone (the sky, shadows, blended meshes, particles),
+// 2 also the screen outline's information (opaque meshes), 3 also the outline colour (outlined ones).
+void Renderer::setDrawBuffers(int targets) {
+  const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, targets >= 2 ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE),
+                             targets >= 3 ? GLenum(GL_COLOR_ATTACHMENT2) : GLenum(GL_NONE)};
+  glDrawBuffers(gl_->infoTex ? 3 : 1, buffers);
 }
 
 void Renderer::drawSky(const Material& m) {
@@ -884,6 +975,12 @@ void Renderer::render() {
   RenderScene* scene = engine_.findSystem<RenderScene>();
   Camera* camera = scene ? Camera::main() : nullptr;
   Sky* sky = scene ? Sky::main() : nullptr;
+  const bool screenOutline = outlineMode_ == OutlineMode::Screen;
+  ProgramCacheStats later;  // a path the attach did not build for: built here, without the cache
+  if (auto error = g.compileOutlinePath(nullptr, later, outlineMode_)) {
+    Log::error("renderer: " + *error);
+    return;
+  }
   beginFrame(w, h, camera ? camera->background : Rgba(0.08f, 0.08f, 0.1f));
   auto draw = [&](int triangles, int instances) {
     ++stats_.drawCalls;
@@ -1010,6 +1107,7 @@ void Renderer::render() {
     for (auto& s : g.statics) {
       Instance inst;
       fillInstance(inst, Mat4(1), *s.material, outlinePx);
+      inst.params.w = static_cast<float>(kLastId - (&s - g.statics.data()) % kStaticIds);  // one for all its slabs
       const int kind = kindOf(s.material->shader());
       const GLuint tex0 = kind == 2 ? g.textureFor(s.material->texture("_EyeTexture")) : g.textureFor(s.material->texture("_MainTex"));
       const GLuint tex1 = kind == 2 ? g.textureFor(s.material->texture("_MouthTexture")) : 0;
@@ -1044,9 +1142,18 @@ void Renderer::render() {
     }
     std::sort(g.blended.begin(), g.blended.end(), [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
 
-    // One upload for every instance of the frame.
+    // One upload for every instance of the frame, each copy given its id for the screen outline
+    // (the static groups have theirs, the last ones).
     g.frameInstances.clear();
+    if (screenOutline) std::stable_partition(g.batches.begin(), g.batches.end(), [](const Batch& b) { return b.key.outline; });
+    constexpr int copyIds = kLastId - kStaticIds;
+    int copies = 0;
+    float widestOutline = 0;
     for (auto& b : g.batches) {
+      if (b.indexCount < 0)
+        for (Instance& inst : b.instances) inst.params.w = static_cast<float>(copies++ % copyIds + 1);
+      if (b.key.outline)
+        for (const Instance& inst : b.instances) widestOutline = std::max(widestOutline, inst.params.x);
       b.first = g.frameInstances.size();
       g.frameInstances.insert(g.frameInstances.end(), b.instances.begin(), b.instances.end());
     }
@@ -1062,19 +1169,23 @@ void Renderer::render() {
     const Rgba sc = sun ? sun->color : Rgba(1, 1, 1);
     const float intensity = sun ? sun->intensity : 1.0f;
     const float shadowStrength = sun ? sun->shadowStrength : 0.6f;
-    glUseProgram(g.outline.id);
-    glUniformMatrix4fv(g.outline.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform2f(g.outline.at("u_viewport"), static_cast<float>(w), static_cast<float>(h));
-    glUseProgram(g.lit.id);
-    glUniformMatrix4fv(g.lit.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(g.lit.at("u_sunDir"), 1, glm::value_ptr(sunDir));
-    glUniform3f(g.lit.at("u_sunColor"), sc.r * intensity, sc.g * intensity, sc.b * intensity);
-    glUniform1f(g.lit.at("u_shadowStrength"), shadowStrength);
-    glUniform3fv(g.lit.at("u_skyTop"), 1, glm::value_ptr(skyTop));
-    glUniform3fv(g.lit.at("u_skyBottom"), 1, glm::value_ptr(skyBottom));
-    glUniform3fv(g.lit.at("u_cameraPos"), 1, glm::value_ptr(camPos));
-    glUniform1i(g.lit.at("u_tex0"), 0);
-    glUniform1i(g.lit.at("u_tex1"), 1);
+    if (!screenOutline) {
+      glUseProgram(g.outline.id);
+      glUniformMatrix4fv(g.outline.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniform2f(g.outline.at("u_viewport"), static_cast<float>(w), static_cast<float>(h));
+    }
+    Program& lit = screenOutline ? g.litScreen : g.litHull;
+    glUseProgram(lit.id);
+    glUniformMatrix4fv(lit.at("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(lit.at("u_sunDir"), 1, glm::value_ptr(sunDir));
+    glUniform3f(lit.at("u_sunColor"), sc.r * intensity, sc.g * intensity, sc.b * intensity);
+    glUniform1f(lit.at("u_shadowStrength"), shadowStrength);
+    glUniform3fv(lit.at("u_skyTop"), 1, glm::value_ptr(skyTop));
+    glUniform3fv(lit.at("u_skyBottom"), 1, glm::value_ptr(skyBottom));
+    glUniform3fv(lit.at("u_cameraPos"), 1, glm::value_ptr(camPos));
+    glUniform1i(lit.at("u_tex0"), 0);
+    glUniform1i(lit.at("u_tex1"), 1);
+    if (screenOutline) glUniform1f(lit.at("u_depthScale"), kInfoDepthSteps / camera->farClip);
 
     auto drawBatch = [&](const Batch& b, bool outlinePass) {
       if (!b.mesh) return;
@@ -1087,8 +1198,9 @@ void Renderer::render() {
         glVertexAttribPointer(12 + a, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offsetof(Instance, normal) + a * 3 * sizeof(float)));
       if (!outlinePass) {
-        glUniform1i(g.lit.at("u_kind"), b.key.kind);
-        glUniform1i(g.lit.at("u_hasTex0"), b.key.tex0 ? 1 : 0);
+        glUniform1i(lit.at("u_kind"), b.key.kind);
+        glUniform1i(lit.at("u_hasTex0"), b.key.tex0 ? 1 : 0);
+        if (screenOutline) glUniform1i(lit.at("u_outlined"), b.key.outline ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, b.key.tex0);
         glActiveTexture(GL_TEXTURE1);
@@ -1101,14 +1213,30 @@ void Renderer::render() {
       draw(count / 3, n);
     };
 
-    for (const Batch& b : g.batches) drawBatch(b, false);
-    glUseProgram(g.outline.id);
-    glCullFace(GL_FRONT);
-    const int beforeOutlines = stats_.triangles;
-    for (const Batch& b : g.batches)
-      if (b.key.outline) drawBatch(b, true);
-    stats_.outlineTriangles = stats_.triangles - beforeOutlines;
-    glCullFace(GL_BACK);
+    if (screenOutline) {
+      // The outlined batches come first (see the upload): only they write the outline colour.
+      setDrawBuffers(3);
+      bool inked = true;
+      for (const Batch& b : g.batches) {
+        if (inked && !b.key.outline) setDrawBuffers(2), inked = false;
+        drawBatch(b, false);
+      }
+      setDrawBuffers(1);
+      if (widestOutline > 0) {
+        const int beforeOutlines = stats_.triangles;
+        drawEdges(widestOutline, pxPerUnitAtOne, camera->farClip);
+        stats_.outlineTriangles = stats_.triangles - beforeOutlines;
+      }
+    } else {
+      for (const Batch& b : g.batches) drawBatch(b, false);
+      glUseProgram(g.outline.id);
+      glCullFace(GL_FRONT);
+      const int beforeOutlines = stats_.triangles;
+      for (const Batch& b : g.batches)
+        if (b.key.outline) drawBatch(b, true);
+      stats_.outlineTriangles = stats_.triangles - beforeOutlines;
+      glCullFace(GL_BACK);
+    }
 
     // Blob shadows on the ground, softly blended, never writing depth.
     std::vector<float> shadowData;
@@ -1155,7 +1283,7 @@ void Renderer::render() {
 
     // Blended meshes, far to near.
     if (!g.blended.empty()) {
-      glUseProgram(g.lit.id);
+      glUseProgram(lit.id);
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
@@ -1172,6 +1300,37 @@ void Renderer::render() {
   drawUi(w, h);
   showFrame(w, h);  // shown on the window at its next present
   if (++g.frameCounter % 600 == 0) g.dropDeadMeshes();
+}
+
+void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
+  Gl& g = *gl_;
+  glBindFramebuffer(GL_FRAMEBUFFER, g.edgeFbo);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(g.edges.id);
+  const float steps = kInfoDepthSteps / farClip;  // depth steps a unit
+  glUniform1i(g.edges.at("u_info"), 0);
+  glUniform1i(g.edges.at("u_ink"), 1);
+  glUniform1i(g.edges.at("u_near"), std::max(1, static_cast<int>(std::lround(widestPx / 2))));
+  glUniform1i(g.edges.at("u_far"), std::max(2, static_cast<int>(widestPx)));
+  glUniform1f(g.edges.at("u_gap"), kEdgeGap * steps);
+  glUniform1f(g.edges.at("u_gapPerStep"), kEdgeGapPx / pxPerUnitAtOne);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.inkTex);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.infoTex);
+  glBindVertexArray(g.shadowVao);  // any VAO: the pass reads no attributes
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  ++stats_.instances;
+  ++stats_.triangles;
+  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into them
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
 }
 
 void Renderer::drawParticles(const Camera& camera, const Mat4& viewProj) {

@@ -2,7 +2,7 @@
 // phase into a window's OpenGL ES 3.0 context: the sky, opaque meshes (level geometry merged into
 // static batches cut into slabs, instancing for everything repeated; what lies outside the view
 // or under half a pixel left out, round primitives drawn coarser the smaller they are on screen),
-// outlines (a hull of each outlined mesh at the detail it is drawn at), blob shadows, blended meshes,
+// outlines (see OutlineMode), blob shadows, blended meshes,
 // particles (camera-facing quads, far to near; sparks add light), then the UI pass with the
 // feedback sets' circular screen fade on top. Without a window attached it is the null renderer and
 // draws nothing. The frame is drawn into an offscreen target and copied to the window, so
@@ -28,12 +28,25 @@ class Window;
 class Camera;
 class Material;
 
+// How outlined meshes (a renderer with `outline` set whose material has "_OutlineColor") get
+// their dark edge. The project picks one in assets/project.json, "render": {"outline": "screen"}
+// or "hull"; screen is the default.
+enum class OutlineMode {
+  // The opaque pass also writes, for each pixel, which mesh it shows, how far away, and that mesh's
+  // outline colour and width; then one full-screen pass draws the outline colour wherever an
+  // outlined mesh lies nearer within its width. One triangle for every outline of the frame.
+  Screen,
+  // A second draw of each outlined mesh: its back faces pushed out along the smoothed normals by
+  // a constant width on screen, at the detail the mesh is drawn at.
+  Hull,
+};
+
 // What the last frame cost, filled by every render(): benches report it, tests read it.
 struct FrameStats {
   int drawCalls = 0;
   int instances = 0;         // meshes drawn (an instanced call counts each copy)
   int triangles = 0;         // every triangle submitted, outlines included
-  int outlineTriangles = 0;  // of them, the outlines'
+  int outlineTriangles = 0;  // of them, the outlines' (the hulls, or the edge pass's one)
   int culled = 0;            // meshes (and static chunks) left out: outside the view or too small
   int staticBatches = 0;
   int particles = 0;
@@ -78,6 +91,12 @@ class Renderer : public EngineSystem {
   const ProgramCacheStats& programs() const { return programs_; }
   bool attached() const { return window_ && !windowLife_.expired(); }
 
+  // The outline path, read from the project's "render" settings when the renderer is made; it
+  // can be changed at any time (benchmarks compare both), and the programs a path needs are built
+  // on its first frame when the attach did not build them.
+  OutlineMode outlineMode() const { return outlineMode_; }
+  void setOutlineMode(OutlineMode mode) { outlineMode_ = mode; }
+
   void render() override;
   const FrameStats& lastFrame() const { return stats_; }
   // Waits until the GL has drawn everything asked of it so far (benchmarks time whole frames).
@@ -100,6 +119,10 @@ class Renderer : public EngineSystem {
   void drawUi(int w, int h);     // the UI list as built into the frame
   void showFrame(int w, int h);  // copies the frame to the window for its next present
   void drawParticles(const Camera& camera, const Mat4& viewProj);
+  // The screen outline pass over the opaque meshes' colour; `widestPx` is the widest outline in
+  // the frame, `pxPerUnitAtOne` the pixels a unit spans one unit away.
+  void drawEdges(float widestPx, float pxPerUnitAtOne, float farClip);
+  void setDrawBuffers(int targets);
   bool ready();  // attached to a live window, its context current
   void addScreenFade(const Camera* camera, int w, int h);
 
@@ -111,6 +134,7 @@ class Renderer : public EngineSystem {
   FrameStats stats_;
   std::filesystem::path programCacheFile_;
   ProgramCacheStats programs_;
+  OutlineMode outlineMode_ = OutlineMode::Screen;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Slip Away. The renderer's GLSL ES 3.00 shaders (internal to platform/render). The version
-// line is added when compiling; the bodies are also valid GLSL 3.30 core (precision qualifiers
-// are accepted there), so a desktop GL 3.3 build only swaps that line.
+// line is added when compiling (after it, for the lit program of the screen outline path, the line
+// "#define SCREEN_OUTLINE"); the bodies are also valid GLSL 3.30 core (precision qualifiers are
+// accepted there), so a desktop GL 3.3 build only swaps that line.
 #pragma once
 
 namespace platform::shaders {
@@ -25,13 +26,20 @@ uniform mat4 u_viewProj;
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
-out vec4 v_color;
-out vec4 v_color2;
-out vec4 v_params;
+// What is the same over a whole copy is not interpolated (flat: cheaper for software drivers).
+flat out vec4 v_color;
+flat out vec4 v_color2;
+flat out vec4 v_params;  // w: the copy's id in the frame (the screen outline's)
+#ifdef SCREEN_OUTLINE
+flat out vec4 v_outline;  // rgb: "_OutlineColor", a: width [px]
+#endif
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   mat3 normalMatrix = mat3(i_normal0, i_normal1, i_normal2);
+#ifdef SCREEN_OUTLINE
+  v_outline = vec4(i_outline.rgb, i_params.x);
+#endif
   v_color = i_color;
   v_normal = normalMatrix * a_normal;
   v_world = world.xyz;
@@ -58,11 +66,29 @@ uniform vec3 u_cameraPos;
 in vec3 v_normal;
 in vec3 v_world;
 in vec2 v_uv;
-in vec4 v_color;
-in vec4 v_color2;
-in vec4 v_params;
-out vec4 o_color;
+flat in vec4 v_color;
+flat in vec4 v_color2;
+flat in vec4 v_params;
+layout(location = 0) out vec4 o_color;  // located: with the screen outline's there are three
+#ifdef SCREEN_OUTLINE
+// What the edge pass reads of the pixel, in two targets of 8 bits a channel (the format software
+// drivers write and read fastest): in the first its distance along the view (r, g: high and low
+// byte, u_depthScale steps a unit; 65535: nothing), the copy's id (b: 1..255; 0: nothing) and its
+// outline width (a: in 1/16 px; 0: not outlined); in the second its outline colour.
+uniform int u_outlined;
+uniform float u_depthScale;
+flat in vec4 v_outline;
+layout(location = 1) out vec4 o_info;
+layout(location = 2) out vec4 o_ink;
+#endif
 void main() {
+#ifdef SCREEN_OUTLINE
+  float steps = floor(clamp(u_depthScale / gl_FragCoord.w, 0.0, 65534.0));
+  float high = floor(steps / 256.0);
+  float width = u_outlined == 1 ? clamp(floor(v_outline.a * 16.0 + 0.5), 1.0, 255.0) : 0.0;
+  o_info = vec4(high, steps - high * 256.0, v_params.w, width) / 255.0;
+  o_ink = vec4(v_outline.rgb, 1.0);
+#endif
   vec4 base = v_color;
   if (v_params.z > 0.0 && fract(v_uv.y / v_params.z) >= 0.5) base = v_color2;
   if (u_kind == 2) {
@@ -132,6 +158,56 @@ precision highp float;
 flat in vec3 v_color;
 out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// The screen outline: a pixel takes the outline colour of the nearest outlined copy whose pixels
+// lie within its outline width of it, when that copy is another than the pixel's own and nearer
+// by more than u_gap steps plus u_gapPerStep of the pixel's own distance (so that where two
+// meshes of a character meet, at one depth, no line is drawn). Drawn with the sky's vertex shader
+// over the frame's colour; every other pixel is left as it is.
+inline constexpr const char* kEdgeFragment = R"(
+precision highp float;
+precision highp int;
+uniform sampler2D u_info;
+uniform sampler2D u_ink;
+uniform int u_near;          // [px] the nearer taps: half the widest outline of the frame (1 at least)
+uniform int u_far;           // [px] the farther: the widest outline, rounded down (2 at least)
+uniform float u_gap;
+uniform float u_gapPerStep;
+out vec4 o_color;
+ivec2 p;
+ivec2 last;
+float hereId;
+float nearest;
+ivec2 best;
+bool found;
+void tap(ivec2 o) {
+  vec4 q = texelFetch(u_info, clamp(p + o, ivec2(0), last), 0);
+  float depth = dot(q.rg, vec2(65280.0, 255.0));
+  float width = q.a * 15.9375;
+  if (q.b != hereId && depth < nearest && float(o.x * o.x + o.y * o.y) <= width * width) {
+    nearest = depth;
+    best = o;
+    found = true;
+  }
+}
+void main() {
+  p = ivec2(gl_FragCoord.xy);
+  last = textureSize(u_info, 0) - 1;
+  vec4 here = texelFetch(u_info, p, 0);
+  hereId = here.b;
+  float depth = dot(here.rg, vec2(65280.0, 255.0));
+  nearest = depth - u_gap - u_gapPerStep * depth;
+  found = false;
+  best = ivec2(0);
+  // Across and along only: for a straight edge at any slant a tap off the axes within the same
+  // distance would reach no farther than these do (only into sharp corners). A fixed set (no
+  // loop): software GL in browsers runs a loop here many times slower.
+  tap(ivec2(u_near, 0)); tap(ivec2(-u_near, 0)); tap(ivec2(0, u_near)); tap(ivec2(0, -u_near));
+  tap(ivec2(u_far, 0)); tap(ivec2(-u_far, 0)); tap(ivec2(0, u_far)); tap(ivec2(0, -u_far));
+  if (!found) discard;
+  o_color = vec4(texelFetch(u_ink, clamp(p + best, ivec2(0), last), 0).rgb, 1.0);
+}
 )";
 
 inline constexpr const char* kSkyVertex = R"(
