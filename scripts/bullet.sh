@@ -28,34 +28,8 @@ jobs=${SLIPAWAY_JOBS:-$(nproc)}
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-# apt can fetch source packages only with a deb-src entry: made from the machine's own entries
-# (as scripts/web.sh does; the same file, so the two never disagree).
-enable_sources() {
-  apt-get source --print-uris -qq bullet >/dev/null 2>&1 && return 0
-  local list=/etc/apt/sources.list.d/slipaway-sources.sources
-  local tmp
-  tmp=$(mktemp)
-  for f in /etc/apt/sources.list.d/*.sources; do
-    if [ ! -e "$f" ] || [ "$f" = "$list" ]; then continue; fi
-    awk 'BEGIN{RS=""; ORS="\n\n"} /(^|\n)Types:([^\n]* )?deb( |\n|$)/ {sub(/Types:[^\n]*/, "Types: deb-src"); print}' "$f" >>"$tmp"
-  done
-  if [ -e /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$tmp.list" || true
-    [ -s "$tmp.list" ] && $sudo cp "$tmp.list" /etc/apt/sources.list.d/slipaway-sources.list
-    rm -f "$tmp.list"
-  fi
-  [ -s "$tmp" ] && $sudo cp "$tmp" "$list"
-  rm -f "$tmp"
-  $sudo apt-get update -qq || true
-  apt-get source --print-uris -qq bullet >/dev/null ||
-    { echo "scripts/bullet.sh: apt offers no source packages even with $list" >&2; exit 1; }
-}
-
-# The version apt would fetch, from the name of its .dsc file.
-source_version() {
-  apt-get source --print-uris -qq bullet | grep -o "'[^']*\.dsc'" | head -1 |
-    sed "s/.*\/bullet_//; s/\.dsc'$//; s/%2[bB]/+/g; s/%3[aA]/:/g"
-}
+# enable_sources and source_version PACKAGE, as scripts/web.sh has them.
+. "$(dirname "$0")/debian_sources.sh"
 
 # Configures and builds the three libraries from `src` in `build` with `flags`, then lays out
 # `prefix` as the package does: the headers under include/bullet, the archives under lib.
@@ -115,7 +89,7 @@ declare -F "recipe_$recipe" >/dev/null ||
 
 enable_sources
 mkdir -p "$cache"
-version=$(source_version)
+version=$(source_version bullet)
 [ -n "$version" ] || { echo "scripts/bullet.sh: apt has no source for bullet" >&2; exit 1; }
 stamp=$( (declare -f native_cmake "recipe_$recipe"; echo "$base") | sha256sum | cut -c1-10)
 prefix="$cache/bullet-$version-$recipe-$stamp"
