@@ -32,6 +32,7 @@ void CharacterBody::SetRotation(const platform::Quat& rotation) {
 }
 
 void CharacterBody::onFixedUpdate() {
+  if (!groundCheck) return;
   const bool held = !Rb || Rb->isKinematic();
   const unsigned pose = node().poseVersion();
   if (stepsSinceTest_ < groundCheckHeldSteps) ++stepsSinceTest_;

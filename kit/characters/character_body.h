@@ -6,7 +6,9 @@
 // fall and its landing decide at once. A held body (kinematic, or without a rigid body: walked by
 // its navigation agent or placed by the game) stands where it is put on ground that does not
 // move: it tests again only once it has moved, and then at most every groundCheckHeldSteps steps,
-// so a held body that walks off an edge knows within that many steps.
+// so a held body that walks off an edge knows within that many steps. A body whose ground nothing
+// reads (an officer and a crowd person tell their animators how they stand) turns the test off
+// with groundCheck, and casts no ray at all.
 #pragma once
 
 #include <vector>
@@ -29,6 +31,7 @@ class CharacterBody : public CharacterComponent<CharacterBase> {
   bool groundCheckMultipleCheck = false;   // also cast four side rays
   float groundCheckSidePermission = 0.5f;  // [Units: wu] sideways offset of the side rays
   int groundCheckHeldSteps = 5;            // [Limit: >= 1] [Units: steps] a held body's test rate
+  bool groundCheck = true;                 // false: no ground test (IsGrounded stays false)
   platform::LayerSet _groundMask;
 
   platform::RigidBody* Rb = nullptr;  // the rigid body on the body's own node
@@ -54,6 +57,7 @@ class CharacterBody : public CharacterComponent<CharacterBase> {
         .add("groundCheckMultipleCheck", &T::groundCheckMultipleCheck)
         .add("groundCheckSidePermission", &T::groundCheckSidePermission)
         .add("groundCheckHeldSteps", &T::groundCheckHeldSteps)
+        .add("groundCheck", &T::groundCheck)
         .add("_groundMask", &T::_groundMask);
   }
 

@@ -115,4 +115,21 @@ TEST_F(GroundTest, AHeldBodyWalkingOffAndBackOnKnowsWithinItsHeldStepsAndOneUnde
   EXPECT_TRUE(runner.IsGrounded);
 }
 
+// A body whose ground nothing reads (an officer, a crowd person) tests none: standing on the
+// ground, under physics or held, it never reads as grounded, while its twin with the test does.
+TEST_F(GroundTest, ABodyWithItsGroundTestOffNeverTestsIt) {
+  for (bool kinematic : {false, true}) {
+    kit::CharacterBody& off = bodyAt({-2, 0, kinematic ? 2.0f : -2.0f}, kinematic);
+    off.groundCheck = false;
+    kit::CharacterBody& on = bodyAt({2, 0, kinematic ? 2.0f : -2.0f}, kinematic);
+    for (int i = 0; i < 20; ++i) {
+      off.node().setPosition(off.node().position() + Vec3(0, 0, 0.01f));
+      physicsStep();
+    }
+    EXPECT_FALSE(off.IsGrounded) << (kinematic ? "held" : "under physics");
+    EXPECT_EQ(off.CurrentGroundHit.collider, nullptr);
+    EXPECT_TRUE(on.IsGrounded);
+  }
+}
+
 }  // namespace
