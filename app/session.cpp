@@ -325,6 +325,7 @@ struct Session::State {
     bool on = false;
     ~Sound() {
       if (on) platform::Audio::close();
+      platform::AudioClips::setHeard(true);
     }
   } sound;
   std::optional<AttemptLog> attempts;
@@ -525,6 +526,7 @@ bool Session::State::startSound() {
     if (auto error = platform::Audio::open()) err << "slipaway: playing without sound: " << *error << "\n";
   }
   platform::Audio::setMuted(!sound.on);
+  platform::AudioClips::setHeard(sound.on);  // a silent run's clips only keep time
   return showSplash();
 }
 

@@ -56,7 +56,7 @@ struct Mixer {
   static bool advance(Voice& v, double frames) {
     const double step = v.pitch * static_cast<double>(v.clip->sampleRate) / Audio::kSampleRate;
     v.position += frames * step;
-    const double n = static_cast<double>(v.clip->samples.size());
+    const double n = static_cast<double>(v.clip->length);
     if (v.position < n) return true;
     if (!v.loop || n <= 0) return false;
     v.position = std::fmod(v.position, n);
@@ -224,6 +224,10 @@ void Audio::mix(float* out, int frames) {
     if (!v.active) continue;
     const float bus = master * m.buses[static_cast<int>(v.bus)];
     const auto& s = v.clip->samples;
+    if (s.empty()) {  // a clip made for its length alone: it keeps time, silently
+      if (!v.fadeBy(frames) || !Mixer::advance(v, frames)) v.active = false;
+      continue;
+    }
     for (int i = 0; i < frames && v.active; ++i) {
       const float gain = v.volume * bus;
       const auto k = static_cast<std::size_t>(v.position);

@@ -16,12 +16,14 @@
 
 namespace platform {
 
-// Mono samples in -1..1 at `sampleRate`.
+// Mono samples in -1..1 at `sampleRate`. A clip made for a run that is never heard has its
+// length alone, and no samples.
 struct AudioClip {
   std::string name;
   int sampleRate = 44100;
   std::vector<float> samples;
-  float duration() const { return samples.empty() ? 0 : static_cast<float>(samples.size()) / static_cast<float>(sampleRate); }
+  std::size_t length = 0;  // in samples
+  float duration() const { return static_cast<float>(length) / static_cast<float>(sampleRate); }
 };
 
 class AudioClips {
@@ -33,6 +35,11 @@ class AudioClips {
   // synthesise). Other names are left to find(); so is everything in a build without threads.
   static void prepare(const std::vector<std::string>& names);
   static bool exists(std::string_view name);
+  // Whether what plays will be heard (the default). A run that never will be (headless, or muted
+  // from its start) sets false: its built-in clips are then made for their length alone, which
+  // is all the silent mixer needs to keep time, and no music is synthesised. A clip found while
+  // heard is always whole.
+  static void setHeard(bool heard);
   // Coin, Hit, Whoosh, Pop, Fireworks, Win, Fail; the cues Tap, Hide, Reveal, Spotted, Leap,
   // Death, Pickup, Confetti; the music loops MusicTown, MusicPark, MusicHarbour.
   static const std::vector<std::string>& builtinNames();

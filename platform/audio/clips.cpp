@@ -22,6 +22,8 @@ constexpr float kRate = static_cast<float>(Audio::kSampleRate);
 constexpr float kTwoPi = 6.28318530718f;
 
 struct Synth {
+  bool dry = false;      // only the length is made: every add() is counted, none is sounded
+  std::size_t length = 0;
   std::vector<float> s;
   std::uint32_t noiseState = 0x9E3779B9u;
 
@@ -39,6 +41,8 @@ struct Synth {
   void add(float start, float length, Wave&& wave, Freq&& freq, Env&& env) {
     float phase = 0;
     const std::size_t n = at(length), first = at(start);
+    this->length = std::max(this->length, first + n);
+    if (dry) return;
     if (s.size() < first + n) s.resize(first + n, 0);
     for (std::size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / kRate;
@@ -48,6 +52,7 @@ struct Synth {
     }
   }
   AudioClip done(std::string name, float gain = 0.9f) {
+    if (dry) return {std::move(name), Audio::kSampleRate, {}, length};
     float peak = 0;
     for (float v : s) peak = std::max(peak, std::abs(v));
     if (peak > 0)
@@ -59,7 +64,7 @@ struct Synth {
       s[i] *= k;
       s[s.size() - 1 - i] *= k;
     }
-    return {std::move(name), Audio::kSampleRate, std::move(s)};
+    return {std::move(name), Audio::kSampleRate, std::move(s), length};
   }
 };
 
@@ -130,11 +135,12 @@ Song song(const std::string& name) {
           0.32f, 0.6f, 0.45f, true, {0, 2, 4, 6}};
 }
 
-AudioClip music(const std::string& name) {
+AudioClip music(const std::string& name, bool dry) {
   const Song sg = song(name);
   const float eighth = 30.0f / sg.bpm;
   const float bar = 8 * eighth;
   const auto length = static_cast<std::size_t>(std::lround(bar * static_cast<float>(sg.roots.size()) * kRate));
+  if (dry) return {name, Audio::kSampleRate, {}, length};
   Synth g;
   // An envelope with a quick attack and a release to silence at its end.
   auto note = [](float attack, float fall, float release) {
@@ -179,11 +185,13 @@ AudioClip music(const std::string& name) {
   for (float v : g.s) peak = std::max(peak, std::abs(v));
   if (peak > 0)
     for (float& v : g.s) v *= 0.8f / peak;
-  return {name, Audio::kSampleRate, std::move(g.s)};
+  return {name, Audio::kSampleRate, std::move(g.s), length};
 }
 
-AudioClip synthesise(const std::string& name) {
+// The built-in clip of that name; `dry`, its length alone.
+AudioClip synthesise(const std::string& name, bool dry) {
   Synth g;
+  g.dry = dry;
   if (name == "Coin") {
     g.add(0, 0.07f, square, constant(988), [](float) { return 1.0f; });
     g.add(0.07f, 0.22f, square, constant(1319), decay(5));
@@ -272,7 +280,7 @@ AudioClip synthesise(const std::string& name) {
       return high * (g.noise() > 0.6f ? 1.0f : 0.3f);
     }, constant(1), [](float x) { return std::min(1.0f, x * 50) * std::exp(-4 * x) * 0.6f; });
   } else if (name == "MusicTown" || name == "MusicPark" || name == "MusicHarbour") {
-    return music(name);
+    return music(name, dry);
   } else {
     return {};
   }
@@ -309,6 +317,7 @@ std::unique_ptr<AudioClip> loadWav(std::string_view name) {
   auto clip = std::make_unique<AudioClip>();
   clip->name = std::string(name);
   clip->samples.resize(bytes / sizeof(float));
+  clip->length = clip->samples.size();
   std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
   return clip;
 }
@@ -325,23 +334,29 @@ const std::vector<std::string>& AudioClips::builtinNames() {
 
 bool AudioClips::isLoop(std::string_view name) { return name.starts_with("Music"); }
 
+namespace {
+bool isBuiltin(std::string_view name) {
+  const auto& b = AudioClips::builtinNames();
+  return std::find(b.begin(), b.end(), name) != b.end();
+}
+
+}  // namespace
+
 bool AudioClips::exists(std::string_view name) {
-  const auto& b = builtinNames();
-  if (std::find(b.begin(), b.end(), name) != b.end()) return true;
+  if (isBuiltin(name)) return true;
   std::error_code ec;
   return !name.empty() && std::filesystem::is_regular_file(fileOf(name), ec);
 }
 
 namespace {
 
-std::unique_ptr<AudioClip> make(const std::string& name) {
+std::unique_ptr<AudioClip> make(const std::string& name, bool dry = false) {
   std::unique_ptr<AudioClip> clip;
-  const auto& b = AudioClips::builtinNames();
-  if (std::find(b.begin(), b.end(), name) != b.end())
-    clip = std::make_unique<AudioClip>(synthesise(name));
+  if (isBuiltin(name))
+    clip = std::make_unique<AudioClip>(synthesise(name, dry));
   else
     clip = loadWav(name);
-  if (!clip || clip->samples.empty()) {
+  if (!clip || clip->length == 0) {
     Log::warning("no sound clip named '" + name + "' (not built in, no " + fileOf(name).string() + ")");
     clip.reset();
   }
@@ -353,6 +368,10 @@ std::unique_ptr<AudioClip> make(const std::string& name) {
 struct Made {
   std::mutex lock;
   std::map<std::string, std::shared_future<std::shared_ptr<const AudioClip>>, std::less<>> clips;
+  // While nothing is heard: the built-in clips made for their length alone, apart from the
+  // whole ones (a voice may still hold either).
+  std::map<std::string, std::unique_ptr<const AudioClip>, std::less<>> lengths;
+  bool heard = true;
 };
 Made& made() {
   static Made m;
@@ -361,9 +380,20 @@ Made& made() {
 
 }  // namespace
 
+void AudioClips::setHeard(bool heard) {
+  std::lock_guard guard(made().lock);
+  made().heard = heard;
+}
+
 const AudioClip* AudioClips::find(std::string_view name) {
   Made& m = made();
   std::unique_lock guard(m.lock);
+  if (!m.heard && isBuiltin(name) && !m.clips.contains(name)) {
+    // Cheap to make (no sample is sounded), so made under the lock.
+    auto it = m.lengths.find(name);
+    if (it == m.lengths.end()) it = m.lengths.emplace(std::string(name), make(std::string(name), true)).first;
+    return it->second.get();
+  }
   if (auto it = m.clips.find(name); it != m.clips.end()) {
     auto ready = it->second;
     guard.unlock();
@@ -383,13 +413,12 @@ void AudioClips::prepare(const std::vector<std::string>& names) {
   (void)names;  // no threads: each clip is made at its first use
 #else
   Made& m = made();
-  const auto& builtin = builtinNames();
   std::vector<std::pair<std::string, std::promise<std::shared_ptr<const AudioClip>>>> work;
   {
     std::lock_guard guard(m.lock);
     for (const std::string& name : names) {
       // Only the built-in clips: a file is read where it is asked for.
-      if (m.clips.contains(name) || std::find(builtin.begin(), builtin.end(), name) == builtin.end()) continue;
+      if (m.clips.contains(name) || !isBuiltin(name)) continue;
       work.emplace_back(name, std::promise<std::shared_ptr<const AudioClip>>());
       m.clips.emplace(name, work.back().second.get_future().share());
     }

@@ -116,6 +116,45 @@ TEST(AudioClipsTest, APreparedClipIsMadeOnceAndFoundByEveryoneWhoAsks) {
   EXPECT_EQ(AudioClips::find("NoSuchClip"), nullptr);
 }
 
+// A run that is never heard makes each built-in clip for its length alone: as long as the whole
+// clip, so the silent mixer ends its voices on the same frame, and whole again once heard.
+TEST(AudioClipsTest, AClipNeverHeardHasTheWholeClipsLengthAndNoSamples) {
+  AudioClips::setHeard(false);
+  std::vector<const platform::AudioClip*> timed;
+  for (const std::string& name : AudioClips::builtinNames()) timed.push_back(AudioClips::find(name));
+  AudioClips::setHeard(true);
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    const std::string& name = AudioClips::builtinNames()[i];
+    SCOPED_TRACE(name);
+    const platform::AudioClip* whole = AudioClips::find(name);
+    ASSERT_NE(timed[i], nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_NE(timed[i], whole);
+    EXPECT_TRUE(timed[i]->samples.empty());
+    EXPECT_EQ(timed[i]->length, whole->samples.size());
+    EXPECT_EQ(whole->length, whole->samples.size());
+    // Both voices end together, and the timed one's mix is silence.
+    auto a = Audio::play(*timed[i]), b = Audio::play(*whole);
+    Audio::setMuted(true);
+    std::vector<float> out(2 * 512);
+    const auto frames = static_cast<int>(whole->length);
+    for (int done = 0; done + 512 <= frames; done += 512) Audio::mix(out.data(), 512);
+    EXPECT_EQ(Audio::isPlaying(a), Audio::isPlaying(b));
+    Audio::mix(out.data(), 512);
+    EXPECT_FALSE(Audio::isPlaying(a));
+    EXPECT_FALSE(Audio::isPlaying(b));
+    Audio::setMuted(false);
+    a = Audio::play(*timed[i]);
+    Audio::mix(out.data(), 512);
+    EXPECT_EQ(peak(out), 0.0f);
+    Audio::stopAll();
+  }
+  // A name that is neither built in nor a file is still unknown.
+  AudioClips::setHeard(false);
+  EXPECT_EQ(AudioClips::find("NoSuchClip"), nullptr);
+  AudioClips::setHeard(true);
+}
+
 class MixerTest : public ::testing::Test {
  protected:
   void TearDown() override {
