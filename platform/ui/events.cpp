@@ -34,22 +34,20 @@ Component* handlerAbove(SceneNode* n) {
   return nullptr;
 }
 
-// Down the tree with each parent's rect in hand, so every rect is worked out once a pass.
-void layoutTree(SceneNode& n, const UiRect::ParentRect& parent) {
-  if (!n.activeInHierarchy()) return;
-  UiRect::ParentRect mine;  // what the children are placed in: a point, without a rect
-  if (const Canvas* c = n.getComponent<Canvas>()) {
-    const Vec2 s = c->size();
-    mine = {-s * 0.5f, s};
-  } else if (UiRect* r = n.getComponent<UiRect>()) {
-    r->followAnchors(parent);
-    const Vec2 s = r->sizeIn(parent);
-    mine = {-r->pivot * s, s};
-  }
-  for (std::size_t i = 0; i < n.childCount(); ++i) layoutTree(*n.child(i), mine);
-}
-
 }  // namespace
+
+// Every node under `n` (itself included) with a rect or a canvas, depth first, children in
+// order, inactive ones too: whether a node is active is asked at each layout.
+void UiSystem::collectPlaced(SceneNode& n, int parent, std::vector<Placed>& out) {
+  Canvas* canvas = n.getComponent<Canvas>();
+  UiRect* rect = canvas ? nullptr : n.getComponent<UiRect>();
+  int mine = -1;  // a node without either gives its children a point
+  if (canvas || rect) {
+    mine = static_cast<int>(out.size());
+    out.push_back({&n, canvas, rect, parent});
+  }
+  for (std::size_t i = 0; i < n.childCount(); ++i) collectPlaced(*n.child(i), mine, out);
+}
 
 std::vector<Canvas*> UiSystem::canvases() const {
   std::vector<Canvas*> out = canvases_;
@@ -58,10 +56,41 @@ std::vector<Canvas*> UiSystem::canvases() const {
   return out;
 }
 
-void UiSystem::layout() {
+UiSystem::Stamp UiSystem::stampNow() {
+  return {rectChanges_, SceneNode::hierarchyChangesEverywhere(), SceneNode::nodesDestroyedEverywhere()};
+}
+
+void UiSystem::orderLayouts() {
+  layouts_.clear();
   for (Canvas* c : canvases_) {
-    c->fitScreen();
-    layoutTree(c->node(), {});
+    layouts_.push_back({c, {}});
+    collectPlaced(c->node(), -1, layouts_.back().placed);
+  }
+  layoutStamp_ = stampNow();
+}
+
+// Down each canvas's list with each parent's rect in hand, so every rect is worked out once a
+// pass. A node that is not active in the hierarchy is passed over, and so is everything below
+// it, which is not active either.
+void UiSystem::layout() {
+  if (layouts_.size() != canvases_.size() || !(layoutStamp_ == stampNow())) orderLayouts();
+  for (const Layout& l : layouts_) {
+    l.canvas->fitScreen();
+    within_.resize(l.placed.size());
+    for (std::size_t i = 0; i < l.placed.size(); ++i) {
+      const Placed& p = l.placed[i];
+      if (!p.node->activeInHierarchy()) continue;
+      const UiRect::ParentRect parent =
+          p.parent < 0 ? UiRect::ParentRect{} : within_[static_cast<std::size_t>(p.parent)];
+      if (p.canvas) {
+        const Vec2 size = p.canvas->size();
+        within_[i] = {-size * 0.5f, size};
+      } else {
+        p.rect->followAnchors(parent);
+        const Vec2 size = p.rect->sizeIn(parent);
+        within_[i] = {-p.rect->pivot * size, size};
+      }
+    }
   }
 }
 

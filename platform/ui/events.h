@@ -102,8 +102,17 @@ class UiSystem : public EngineSystem {
   SceneNode* hit(const Vec2& screen) const;
   // Canvases in drawing order.
   std::vector<Canvas*> canvases() const;
-  void addCanvas(Canvas* c) { canvases_.push_back(c); }
-  void removeCanvas(Canvas* c) { std::erase(canvases_, c); }
+  void addCanvas(Canvas* c) {
+    canvases_.push_back(c);
+    layouts_.clear();
+  }
+  void removeCanvas(Canvas* c) {
+    std::erase(canvases_, c);
+    layouts_.clear();
+  }
+  // Counts the rects and canvases made and unmade in the process (they call it): a layout order
+  // kept from before such a change is made again.
+  static void rectsChanged() { ++rectChanges_; }
   // The pointer handler that took the press of a touch still held, or null.
   Component* pressedBy(int touchId) const;
   // Called each time a button (any pointer handler) takes a press: the game's tap sound. The UI
@@ -119,7 +128,32 @@ class UiSystem : public EngineSystem {
   };
   void deliver(const Touch& t);
 
+  // A canvas's rects (and nested canvases) in the order a walk down its tree meets them, each
+  // with the index of the one on its parent node (-1: its parent has no rect, a point), so a
+  // layout pass runs down a list rather than asking every node for its components.
+  struct Placed {
+    SceneNode* node;
+    Canvas* canvas;  // or a rect
+    UiRect* rect;
+    int parent;
+  };
+  struct Layout {
+    Canvas* canvas;
+    std::vector<Placed> placed;
+  };
+  struct Stamp {
+    unsigned rects = 0, moves = 0, destroyed = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp stampNow();
+  static void collectPlaced(SceneNode& n, int parent, std::vector<Placed>& out);
+  void orderLayouts();
+
   std::vector<Canvas*> canvases_;
+  std::vector<Layout> layouts_;  // by canvas, in canvases_'s order; empty: to be made
+  Stamp layoutStamp_;
+  std::vector<UiRect::ParentRect> within_;  // scratch: each placed one's rect for its children
+  static inline unsigned rectChanges_ = 0;
   std::vector<Press> presses_;
   static inline void (*pressSound_)() = nullptr;
 };

@@ -16,6 +16,9 @@ namespace platform {
 
 // ---- UiRect ---------------------------------------------------------------------------------
 
+UiRect::UiRect() { UiSystem::rectsChanged(); }
+UiRect::~UiRect() { UiSystem::rectsChanged(); }
+
 void UiRect::describe(Fields<UiRect>& f) {
   f.add("anchorMin", &UiRect::anchorMin);
   f.add("anchorMax", &UiRect::anchorMax);
@@ -127,6 +130,9 @@ bool UiRect::containsScreenPoint(const Vec2& screen) const {
 }
 
 // ---- Canvas ---------------------------------------------------------------------------------
+
+Canvas::Canvas() { UiSystem::rectsChanged(); }
+Canvas::~Canvas() { UiSystem::rectsChanged(); }
 
 void Canvas::describe(Fields<Canvas>& f) {
   f.add("referenceResolution", &Canvas::referenceResolution);

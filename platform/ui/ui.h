@@ -30,6 +30,8 @@ struct UiDrawState;
 // reference point only.
 class UiRect : public Component {
  public:
+  UiRect();
+  ~UiRect() override;
   Vec2 anchorMin{0.5f, 0.5f};  // [Limit: 0..1] of the parent's rect
   Vec2 anchorMax{0.5f, 0.5f};  // [Limit: 0..1]
   Vec2 pivot{0.5f, 0.5f};      // [Limit: 0..1] of this rect
@@ -77,6 +79,8 @@ class UiRect : public Component {
 // Canvases draw in `sortOrder`, lower first, then in scene order.
 class Canvas : public Component {
  public:
+  Canvas();
+  ~Canvas() override;
   Vec2 referenceResolution{1080, 1920};  // [Units: canvas units] [Limit: > 0]
   float match = 0.5f;                    // [Limit: 0..1]
   int sortOrder = 0;

@@ -64,6 +64,36 @@ TEST_F(UiTest, StretchedRectTakesItsParentsSpanPlusItsSize) {
   EXPECT_EQ(r.sizeDelta, Vec2(-80, 150));
 }
 
+// The layout keeps up with a tree that changes between passes: a rect added after the first
+// pass, one inactive through a resize, one destroyed (with a new one in its place) all end where
+// their anchors put them.
+TEST_F(UiTest, RectsAddedHiddenOrReplacedBetweenLayoutsFollowTheirAnchors) {
+  auto& ui = engine().system<platform::UiSystem>();
+  auto& panel = canvas_->node().createChild("Panel");  // no rect of its own: a point at the centre
+  auto& full = rect(panel, Vec2(0.5f), Vec2(0.5f), Vec2(1080, 1920), Vec2(0));
+  ui.layout();
+  auto& added = rect(full, Vec2(1, 1), Vec2(1, 1), Vec2(200, 100), Vec2(-20, -20));
+  auto& hidden = rect(canvas_->node(), Vec2(0, 0), Vec2(0, 0), Vec2(100, 100), Vec2(20, 20));
+  auto& gone = rect(canvas_->node(), Vec2(1, 0), Vec2(1, 0), Vec2(100, 100), Vec2(0));
+  ui.layout();
+  hidden.setActive(false);
+  engine().destroy(gone);
+  engine().frame(testing_support::kFrame);
+  auto& replaced = rect(canvas_->node(), Vec2(1, 0), Vec2(1, 0), Vec2(100, 100), Vec2(-20, 20));
+  platform::Input::setScreen(Vec2(1080, 1920), 160);
+  ui.layout();
+  hidden.setActive(true);
+  ui.layout();
+  auto corner = [](platform::SceneNode& n, int k) {
+    Vec3 c[4];
+    n.getComponent<platform::UiRect>()->worldCorners(c);
+    return Vec2(c[k]);
+  };
+  EXPECT_LT(glm::distance(corner(added, 2), Vec2(1060, 1900)), 1e-3f);
+  EXPECT_LT(glm::distance(corner(hidden, 0), Vec2(20, 20)), 1e-3f);
+  EXPECT_LT(glm::distance(corner(replaced, 3), Vec2(1060, 20)), 1e-3f);
+}
+
 // Records what a handler received.
 class Recorder : public platform::UiEventTrigger {
  public:
