@@ -2,6 +2,7 @@
 #include "platform/scene/engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -358,9 +359,14 @@ void Engine::destroyPending() {
   if (stepListsDirty_) refreshStepLists();
 }
 
-const std::vector<Component*>& Engine::componentsOfType(std::type_index type,
-                                                        bool (*matches)(const Component&)) const {
-  TypeList& list = typeLists_[type];
+std::size_t Engine::nextTypeSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
+const std::vector<Component*>& Engine::componentsOfType(std::size_t slot, bool (*matches)(const Component&)) const {
+  if (slot >= typeLists_.size()) typeLists_.resize(slot + 1);
+  TypeList& list = typeLists_[slot];
   const unsigned moves = SceneNode::hierarchyChangesEverywhere();
   if (list.componentChanges == componentChanges_ && list.hierarchyChanges == moves) return list.components;
   list.components.clear();

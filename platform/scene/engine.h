@@ -98,15 +98,15 @@ class Engine {
   // went or a node moved in the hierarchy.
   template <class T>
   T* findFirst() const {
-    for (Component* c : componentsOfType(typeid(T), &isA<T>))
-      if (liveForFind(*c)) return dynamic_cast<T*>(c);
+    for (Component* c : componentsOfType(typeSlot<T>(), &isA<T>))
+      if (liveForFind(*c)) return static_cast<T*>(c);
     return nullptr;
   }
   template <class T>
   std::vector<T*> findAll() const {
     std::vector<T*> out;
-    for (Component* c : componentsOfType(typeid(T), &isA<T>))
-      if (liveForFind(*c)) out.push_back(dynamic_cast<T*>(c));
+    for (Component* c : componentsOfType(typeSlot<T>(), &isA<T>))
+      if (liveForFind(*c)) out.push_back(static_cast<T*>(c));
     return out;
   }
 
@@ -138,14 +138,21 @@ class Engine {
   }
   template <class T>
   static bool isA(const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }
+  // Each type asked for by findFirst or findAll gets a small number of its own, its list's place
+  // in typeLists_ (an index, where a map by type would hash the type's name at every call).
+  static std::size_t nextTypeSlot();
+  template <class T>
+  static std::size_t typeSlot() {
+    static const std::size_t slot = nextTypeSlot();
+    return slot;
+  }
   // "Live" here is the enabled flag on an active node, so a component in its own creation step
   // finds itself.
   static bool liveForFind(const Component& c) {
     return c.enabled_ && !c.pendingDestroy_ && c.node_->activeInHierarchy_;
   }
   // Every component (live or not) for which `matches` holds, in load and hierarchy order.
-  const std::vector<Component*>& componentsOfType(std::type_index type,
-                                                  bool (*matches)(const Component&)) const;
+  const std::vector<Component*>& componentsOfType(std::size_t slot, bool (*matches)(const Component&)) const;
   void runStarts();
   void runFrameSteps();
   void runPhysicsSteps();
@@ -183,7 +190,7 @@ class Engine {
     std::vector<Component*> components;
   };
   std::uint64_t componentChanges_ = 1;
-  mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+  mutable std::vector<TypeList> typeLists_;  // by typeSlot
 };
 
 }  // namespace platform
