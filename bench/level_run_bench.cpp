@@ -9,9 +9,9 @@
 // from disk (bakes counts what the timed run baked: 0 when it was kept). That first frame also
 // builds the level's land, which the timed run then finds ready, as a level played again does.
 // first_play_sim_s_per_wall_s is the run's figure with the untimed first frame in place of its
-// own: the level as played for the first time. The sound clips are made where they are first
-// played, as in a headless run of the program (a window run makes them from its start, on
-// worker threads): the music in that first frame, a cue in the frame of its first play.
+// own: the level as played for the first time. Nothing is heard, as in a headless run of the
+// program: each sound clip is made for its length alone where it is first played (a window run
+// makes them whole from its start, on worker threads).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "app/components.h"
 #include "bench/game_engine.h"
 #include "kit/core/level_loading.h"
+#include "platform/audio/audio.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/io/data_folder.h"
@@ -77,6 +78,10 @@ FirstPlay keepLevelsMesh(int level) {
 
 void levelRun(benchmark::State& state, int level) {
   platform::Log::setConsoleLevel(platform::LogLevel::Error);
+  struct Unheard {
+    Unheard() { platform::AudioClips::setHeard(false); }
+    ~Unheard() { platform::AudioClips::setHeard(true); }
+  } unheard;
   testing_support::TempFolder kept;
   platform::NavigationSystem::keepBakesIn(kept.path(), 1);
   const FirstPlay first = keepLevelsMesh(level);
