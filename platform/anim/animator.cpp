@@ -179,6 +179,12 @@ const Program& noProgram() {
 
 }  // namespace
 
+// What the pose of an update is made of, for a layer: its states, their times and the fade.
+struct Animator::LayerPose {
+  int current = -1, previous = -1;
+  double time = 0, previousTime = 0, fade = 1;
+};
+
 struct Animator::Runtime {
   // Where each layer stands.
   struct Layer {
@@ -218,6 +224,12 @@ struct Animator::Runtime {
   bool inUpdate = false;
   float pending = 0;
   std::vector<std::string> events;
+  // The pose of the last update, as its layers and parameters left it; while `owed`, not yet
+  // written, and every node under the animator's is marked (SceneNode::markOwedBelow).
+  std::vector<LayerPose> pose;
+  std::vector<float> poseValues;
+  bool owed = false;
+  int writeAtOnce = 0;  // updates left that write their pose at once: its bones were looked at
 };
 
 namespace {
@@ -269,8 +281,8 @@ Vec3 rootAt(const AnimationClip& clip, double normalized) {
 // gone: a fetch ahead never faults).
 void fetchTransform(const SceneNode* n) {
   if (!n) return;
-  __builtin_prefetch(&n->localPosition(), 1);
-  __builtin_prefetch(&n->localScale(), 1);
+  __builtin_prefetch(SceneNode::transformAddress(n), 1);
+  __builtin_prefetch(SceneNode::scaleAddress(n), 1);
   __builtin_prefetch(reinterpret_cast<const char*>(n) + sizeof(SceneNode) - 1, 1);
 }
 
@@ -392,7 +404,10 @@ SharedPoses& sharedPoses() {
 // ---- The component ------------------------------------------------------------------------------
 
 Animator::Animator() : rt_(std::make_unique<Runtime>()) {}
-Animator::~Animator() = default;
+Animator::~Animator() {
+  // (Disabled first, which writes what is owed; this only makes sure no mark outlives it.)
+  if (rt_->owed) node().clearOwedBelow(*this);
+}
 
 void Animator::describe(Fields<Animator>& f) {
   f.add("controller", [](Animator& a, const Json& j, LoadContext& ctx) {
@@ -468,11 +483,13 @@ bool Animator::takeTurn(float& seconds) {
 }
 
 void Animator::onDisable() {
+  if (rt_->owed) writeOwedPose();  // the bones keep the last pose, as when written at once
   if (Engine* e = Engine::currentOrNull())
     if (auto* system = e->findSystem<AnimationSystem>()) system->remove(*this);
 }
 
 void Animator::setController(AnimatorController controller) {
+  if (rt_->owed) writeOwedPose();
   controller_ = std::move(controller);
   Runtime& rt = *rt_;
   // The rig back as it was placed, so that the next binding reads its bind pose, not the last
@@ -660,6 +677,31 @@ bool Animator::getBool(std::string_view name) const {
 }
 #undef FIND_PARAM
 
+float* Animator::findParameter(ParameterHandle& p, ParameterType type) const {
+  Runtime& rt = *rt_;
+  const Program& pr = *rt.program;
+  if (p.program_ == pr.id && p.index_ < rt.values.size()) return &rt.values[p.index_];
+  for (std::size_t i = 0; i < pr.params.size(); ++i)
+    if (pr.params[i].type == type && pr.params[i].name == p.name_) {
+      p.program_ = pr.id;
+      p.index_ = static_cast<std::uint32_t>(i);
+      return &rt.values[i];
+    }
+  if (rt.warned.insert(std::string(p.name_)).second)
+    Log::warning("animator on '" + node().name() + "': no " + kindName(type) + " parameter '" +
+                 std::string(p.name_) + "'");
+  return nullptr;
+}
+
+void Animator::setFloat(ParameterHandle& parameter, float value) {
+  if (float* v = findParameter(parameter, ParameterType::Float)) *v = value;
+}
+
+float Animator::getFloat(ParameterHandle& parameter) const {
+  const float* v = findParameter(parameter, ParameterType::Float);
+  return v ? *v : 0.0f;
+}
+
 bool Animator::hasParameter(std::string_view name) const {
   for (const auto& p : rt_->program->params)
     if (p.name == name) return true;
@@ -727,23 +769,6 @@ void Animator::step(float dt) {
   Runtime& rt = *rt_;
   if (!rt.bound) bindRig();
   const Program& pr = *rt.program;
-  const std::size_t boneCount = rt.bones.size();
-  ScratchLease lease;
-  StepScratch& work = *lease;
-  // The bones still there, looked up before the pose is worked out: each lookup and each bone's
-  // transform is a trip to memory of its own, and asked for now they arrive while the clips are
-  // sampled instead of one after another at the end.
-  bool found = false;
-  if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
-    rt.live.resize(boneCount);
-    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.nodes[i].get();
-    rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
-    rt.liveKnown = true;
-    found = true;
-  }
-  if (!rt.fetchedAhead || found)
-    for (const SceneNode* n : rt.live) fetchTransform(n);
-  rt.fetchedAhead = false;
   auto callHooks = [&](const Program::Layer& layer, int state, bool enter) {
     const std::vector<AnimatorStateHook*> hooks =
         rt.hooks[layer.firstState + static_cast<std::size_t>(state)];
@@ -871,16 +896,76 @@ void Animator::step(float dt) {
     }
   }
 
-  // The pose: the base layer, then each layer above over its mask.
+  if (applyRootMotion && glm::dot(root, root) > 0) {
+    SceneNode& self = node();  // (not owed a pose: only what is under it is)
+    self.setLocalPosition(self.localPosition() + self.localRotation() * root);
+  }
+
+  // The pose, as this update leaves it: written now, or owed until something touches a node
+  // under this one (a pose owed from the update before is simply replaced: nobody saw it).
+  rt.pose.resize(rt.layers.size());
+  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
+    const Runtime::Layer& l = rt.layers[li];
+    rt.pose[li] = {l.current, l.previous, l.time, l.previousTime, l.fade};
+  }
+  rt.poseValues.assign(rt.values.begin(), rt.values.end());
+  if (rt.writeAtOnce > 0 && !rt.owed) {
+    --rt.writeAtOnce;
+    writePose(rt.pose, rt.poseValues);
+    return;
+  }
+  if (!rt.owed && !node().markOwedBelow(*this)) {
+    writePose(rt.pose, rt.poseValues);  // under another animator's pose, or over one
+    return;
+  }
+  rt.owed = true;
+}
+
+bool Animator::owesPose() const { return rt_->owed; }
+
+void Animator::writeOwedPose() {
+  Runtime& rt = *rt_;
+  if (!rt.owed) return;
+  rt.owed = false;
+  node().clearOwedBelow(*this);
+  // Something looks at these bones: likely again next frame, so the next updates write at once
+  // (a while, then it sees whether anyone still looks).
+  constexpr int kWriteAtOnceAfterALook = 30;
+  rt.writeAtOnce = kWriteAtOnceAfterALook;
+  writePose(rt.pose, rt.poseValues);
+}
+
+void Animator::writePose(const std::vector<LayerPose>& poses, const std::vector<float>& values) {
+  Runtime& rt = *rt_;
+  const Program& pr = *rt.program;
+  const std::size_t boneCount = rt.bones.size();
+  ScratchLease lease;
+  StepScratch& work = *lease;
+  // The bones still there, looked up before the pose is worked out: each lookup and each bone's
+  // transform is a trip to memory of its own, and asked for now they arrive while the clips are
+  // sampled instead of one after another at the end.
+  bool found = false;
+  if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
+    rt.live.resize(boneCount);
+    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.nodes[i].get();
+    rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
+    rt.liveKnown = true;
+    found = true;
+  }
+  if (!rt.fetchedAhead || found)
+    for (const SceneNode* n : rt.live) fetchTransform(n);
+  rt.fetchedAhead = false;
+
+  // The base layer, then each layer above over its mask.
   auto sampleNow = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
     resetPose(out, boneCount);
     if (s.empty()) return;
-    const double n = time / std::max(lengthOf(s, rt.values), 1e-6f);
+    const double n = time / std::max(lengthOf(s, values), 1e-6f);
     if (s.clip) {
       if (s.clip->sample) s.clip->sample(clipTime(*s.clip, n), out);
       return;
     }
-    const Pair p = blendPair(s.thresholds, blendValue(s, rt.values));
+    const Pair p = blendPair(s.thresholds, blendValue(s, values));
     const AnimationClip& first = *s.motions[p.first];
     if (first.sample) first.sample(clipTime(first, n), out);
     if (p.u <= 0 || p.first == p.second) return;
@@ -892,7 +977,7 @@ void Animator::step(float dt) {
   auto sample = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
     if (!s.timeOnly) return sampleNow(s, time, out);
     const SharedPoses::Key key =
-        SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : blendValue(s, rt.values));
+        SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : blendValue(s, values));
     if (const std::vector<BonePose>* kept = sharedPoses().find(key)) {
       out.assign(kept->begin(), kept->end());
       return;
@@ -901,9 +986,10 @@ void Animator::step(float dt) {
     sharedPoses().keep(key, out);
   };
   resetPose(work.pose, boneCount);
-  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
-    Runtime::Layer& layer = rt.layers[li];
+  for (std::size_t li = 0; li < poses.size(); ++li) {
+    const LayerPose& layer = poses[li];
     const Program::Layer& pl = pr.layers[li];
+    const std::vector<bool>& mask = rt.layers[li].mask;
     if (layer.current < 0) continue;
     const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     if (li > 0 && cur.empty() && layer.previous < 0) continue;  // adds nothing (carrying nothing)
@@ -929,7 +1015,7 @@ void Animator::step(float dt) {
     weight *= std::clamp(pl.desc->weight, 0.0f, 1.0f);
     if (weight <= 0) continue;
     for (std::size_t i = 0; i < boneCount; ++i)
-      if (layer.mask.empty() || layer.mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
+      if (mask.empty() || mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
   }
   // Each part of a bone's transform is written only when it changes (most bones never move off
   // their bind position, none scales, the hips do not turn in a stride, the legs stand still in
@@ -949,10 +1035,6 @@ void Animator::step(float dt) {
           std::memcmp(&n->localRotation(), &kIdentity, sizeof(Quat)) == 0))
       n->setLocalRotation(rotation);
     if (n->localScale() != scale) n->setLocalScale(scale);
-  }
-  if (applyRootMotion && glm::dot(root, root) > 0) {
-    SceneNode& self = node();
-    self.setLocalPosition(self.localPosition() + self.localRotation() * root);
   }
 }
 
@@ -1025,7 +1107,8 @@ void Animator::warmUp(int stagesAhead) const {
       lines(rt, sizeof(Runtime));
       __builtin_prefetch(&node());
       break;
-    case 2:  // the lists of its bones
+    case 2:  // the lists of its bones, unless its update will owe its pose
+      if (rt->owed || rt->writeAtOnce == 0) break;
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
       lines(rt->live.data(), rt->live.size() * sizeof(SceneNode*));
       break;
@@ -1034,7 +1117,8 @@ void Animator::warmUp(int stagesAhead) const {
       lines(rt->layers.data(), rt->layers.size() * sizeof(Runtime::Layer));
       lines(rt->held.data(), rt->held.size() * sizeof(double));
       break;
-    default:  // the bones' transforms
+    default:  // the bones' transforms, likewise
+      if (rt->owed || rt->writeAtOnce == 0) break;
       for (const SceneNode* n : rt->live) fetchTransform(n);
       rt->fetchedAhead = true;
       break;
