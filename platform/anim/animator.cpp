@@ -179,10 +179,12 @@ const Program& noProgram() {
 
 }  // namespace
 
-// What the pose of an update is made of, for a layer: its states, their times and the fade.
+// What the pose of an update is made of, for a layer: its states, their times, the fade and
+// the values their blends stood at.
 struct Animator::LayerPose {
   int current = -1, previous = -1;
   double time = 0, previousTime = 0, fade = 1;
+  float currentBlend = 0, previousBlend = 0;
 };
 
 struct Animator::Runtime {
@@ -192,6 +194,7 @@ struct Animator::Runtime {
     double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
     double fade = 1, fadeDuration = 0;
     std::vector<bool> mask;  // per bone; empty: every bone
+    LayerPose posed;         // as the last update left it, for the pose (owed or written)
   };
   // A bone's bind pose, as the update reads it (its node's reference apart, in `nodes`). A
   // model's bones are placed unturned and unscaled: then only their positions are read.
@@ -201,12 +204,23 @@ struct Animator::Runtime {
     bool unscaled = true;   // its scale (1, 1, 1), else as in `scales`
   };
 
-  std::shared_ptr<const Program> shared;
+  // What every update reads, together at the front (an update that owes its pose reads
+  // nothing past `writeAtOnce`).
   const Program* program = &noProgram();
   std::vector<float> values;     // the parameters', as the program's
   std::vector<Layer> layers;     // as the program's
   std::vector<double> held;      // [Units: s] per transition of every layer: how long its
                                  // conditions have held, while it could leave
+  std::vector<std::string> events;
+  float pending = 0;
+  bool inUpdate = false;
+  bool bound = false;
+  // The pose of the last update (each layer's `posed`) is owed: not yet written, and every
+  // node under the animator's is marked (SceneNode::markOwedBelow).
+  bool owed = false;
+  int writeAtOnce = 0;  // updates left that write their pose at once: its bones were looked at
+
+  std::shared_ptr<const Program> shared;
   std::vector<std::vector<AnimatorStateHook*>> hooks;  // per state of every layer
   std::vector<Bind> bones;
   std::vector<Quat> rotations;  // as `bones`: their bind rotations
@@ -219,17 +233,7 @@ struct Animator::Runtime {
   unsigned liveAsOf = 0;
   bool liveKnown = false;
   mutable bool fetchedAhead = false;  // the animation system asked for the bones' lines already
-  bool bound = false;
   std::set<std::string, std::less<>> warned;
-  bool inUpdate = false;
-  float pending = 0;
-  std::vector<std::string> events;
-  // The pose of the last update, as its layers and parameters left it; while `owed`, not yet
-  // written, and every node under the animator's is marked (SceneNode::markOwedBelow).
-  std::vector<LayerPose> pose;
-  std::vector<float> poseValues;
-  bool owed = false;
-  int writeAtOnce = 0;  // updates left that write their pose at once: its bones were looked at
 };
 
 namespace {
@@ -254,11 +258,15 @@ float blendValue(const Program::State& s, const std::vector<float>& values) {
   return s.blendParam >= 0 ? values[static_cast<std::size_t>(s.blendParam)] : 0;
 }
 
-float lengthOf(const Program::State& s, const std::vector<float>& values) {
+float lengthAt(const Program::State& s, float blendValue) {
   if (s.clip) return s.clip->length;
   if (s.motions.empty()) return 1;
-  const Pair p = blendPair(s.thresholds, blendValue(s, values));
+  const Pair p = blendPair(s.thresholds, blendValue);
   return s.motions[p.first]->length * (1 - p.u) + s.motions[p.second]->length * p.u;
+}
+
+float lengthOf(const Program::State& s, const std::vector<float>& values) {
+  return lengthAt(s, blendValue(s, values));
 }
 
 // A clip's own time at a normalised time of its state.
@@ -802,7 +810,9 @@ void Animator::step(float dt) {
     return true;
   };
 
-  Vec3 root(0);
+  const AnimationClip* rootClip = nullptr;  // the base layer's movement of the root
+  double rootFrom = 0, rootTo = 0;
+  float rootWeight = 0;
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     Runtime::Layer& layer = rt.layers[li];
     const Program::Layer& pl = pr.layers[li];
@@ -879,9 +889,12 @@ void Animator::step(float dt) {
           rt.events.push_back(e.name);
         }
       }
-      if (li == 0)
-        root += (rootAt(*dominant, n1) - rootAt(*dominant, n0)) *
-                static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
+      if (li == 0) {  // worked out at the end, if the root moves the node then
+        rootClip = dominant;
+        rootFrom = n0;
+        rootTo = n1;
+        rootWeight = static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
+      }
     }
     if (layer.previous >= 0) {
       const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
@@ -896,29 +909,35 @@ void Animator::step(float dt) {
     }
   }
 
-  if (applyRootMotion && glm::dot(root, root) > 0) {
+  const Vec3 root = applyRootMotion && rootClip
+                        ? Vec3(0) + (rootAt(*rootClip, rootTo) - rootAt(*rootClip, rootFrom)) *
+                                        rootWeight  // (as summed from zero, to the bit)
+                        : Vec3(0);
+  if (glm::dot(root, root) > 0) {
     SceneNode& self = node();  // (not owed a pose: only what is under it is)
     self.setLocalPosition(self.localPosition() + self.localRotation() * root);
   }
 
   // The pose, as this update leaves it: written now, or owed until something touches a node
   // under this one (a pose owed from the update before is simply replaced: nobody saw it).
-  rt.pose.resize(rt.layers.size());
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
-    const Runtime::Layer& l = rt.layers[li];
-    rt.pose[li] = {l.current, l.previous, l.time, l.previousTime, l.fade};
+    Runtime::Layer& l = rt.layers[li];
+    const Program::Layer& pl = pr.layers[li];
+    auto blendOf = [&](int state) {
+      return state >= 0 ? blendValue(pl.states[static_cast<std::size_t>(state)], rt.values) : 0.0f;
+    };
+    l.posed = {l.current, l.previous, l.time, l.previousTime, l.fade, blendOf(l.current),
+               blendOf(l.previous)};
   }
-  rt.poseValues.assign(rt.values.begin(), rt.values.end());
   if (rt.writeAtOnce > 0 && !rt.owed) {
     --rt.writeAtOnce;
-    writePose(rt.pose, rt.poseValues);
-    return;
+    writePose();
+  } else if (!rt.owed && !node().markOwedBelow(*this)) {
+    writePose();  // under another animator's pose, or over one
+  } else {
+    rt.owed = true;
   }
-  if (!rt.owed && !node().markOwedBelow(*this)) {
-    writePose(rt.pose, rt.poseValues);  // under another animator's pose, or over one
-    return;
-  }
-  rt.owed = true;
+  writesAtOnce_ = !rt.owed && rt.writeAtOnce > 0;
 }
 
 bool Animator::owesPose() const { return rt_->owed; }
@@ -932,10 +951,11 @@ void Animator::writeOwedPose() {
   // (a while, then it sees whether anyone still looks).
   constexpr int kWriteAtOnceAfterALook = 30;
   rt.writeAtOnce = kWriteAtOnceAfterALook;
-  writePose(rt.pose, rt.poseValues);
+  writesAtOnce_ = true;
+  writePose();
 }
 
-void Animator::writePose(const std::vector<LayerPose>& poses, const std::vector<float>& values) {
+void Animator::writePose() {
   Runtime& rt = *rt_;
   const Program& pr = *rt.program;
   const std::size_t boneCount = rt.bones.size();
@@ -957,15 +977,16 @@ void Animator::writePose(const std::vector<LayerPose>& poses, const std::vector<
   rt.fetchedAhead = false;
 
   // The base layer, then each layer above over its mask.
-  auto sampleNow = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
+  auto sampleNow = [&](const Program::State& s, double time, float value,
+                       std::vector<BonePose>& out) {
     resetPose(out, boneCount);
     if (s.empty()) return;
-    const double n = time / std::max(lengthOf(s, values), 1e-6f);
+    const double n = time / std::max(lengthAt(s, value), 1e-6f);
     if (s.clip) {
       if (s.clip->sample) s.clip->sample(clipTime(*s.clip, n), out);
       return;
     }
-    const Pair p = blendPair(s.thresholds, blendValue(s, values));
+    const Pair p = blendPair(s.thresholds, value);
     const AnimationClip& first = *s.motions[p.first];
     if (first.sample) first.sample(clipTime(first, n), out);
     if (p.u <= 0 || p.first == p.second) return;
@@ -974,30 +995,30 @@ void Animator::writePose(const std::vector<LayerPose>& poses, const std::vector<
     if (second.sample) second.sample(clipTime(second, n), work.c);
     for (std::size_t i = 0; i < boneCount; ++i) out[i] = blend(out[i], work.c[i], p.u);
   };
-  auto sample = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
-    if (!s.timeOnly) return sampleNow(s, time, out);
-    const SharedPoses::Key key =
-        SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : blendValue(s, values));
+  auto sample = [&](const Program::State& s, double time, float value,
+                    std::vector<BonePose>& out) {
+    if (!s.timeOnly) return sampleNow(s, time, value, out);
+    const SharedPoses::Key key = SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : value);
     if (const std::vector<BonePose>* kept = sharedPoses().find(key)) {
       out.assign(kept->begin(), kept->end());
       return;
     }
-    sampleNow(s, time, out);
+    sampleNow(s, time, value, out);
     sharedPoses().keep(key, out);
   };
   resetPose(work.pose, boneCount);
-  for (std::size_t li = 0; li < poses.size(); ++li) {
-    const LayerPose& layer = poses[li];
+  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
+    const LayerPose& layer = rt.layers[li].posed;
     const Program::Layer& pl = pr.layers[li];
     const std::vector<bool>& mask = rt.layers[li].mask;
     if (layer.current < 0) continue;
     const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     if (li > 0 && cur.empty() && layer.previous < 0) continue;  // adds nothing (carrying nothing)
-    sample(cur, layer.time, work.a);
+    sample(cur, layer.time, layer.currentBlend, work.a);
     float weight = cur.empty() ? 0.0f : 1.0f;
     if (layer.previous >= 0) {
       const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
-      sample(prev, layer.previousTime, work.b);
+      sample(prev, layer.previousTime, layer.previousBlend, work.b);
       const float f = static_cast<float>(layer.fade);
       if (cur.empty()) {
         work.a.swap(work.b);
@@ -1103,12 +1124,15 @@ void Animator::warmUp(int stagesAhead) const {
       lines(this, static_cast<std::size_t>(reinterpret_cast<const char*>(&lodFar_ + 1) -
                                             reinterpret_cast<const char*>(this)));
       break;
-    case 3:  // its running state and its node
-      lines(rt, sizeof(Runtime));
+    case 3:  // its running state (as far as an update that owes its pose reads it) and its node
+      lines(rt, !writesAtOnce_
+                    ? static_cast<std::size_t>(reinterpret_cast<const char*>(&rt->writeAtOnce + 1) -
+                                               reinterpret_cast<const char*>(rt))
+                    : sizeof(Runtime));
       __builtin_prefetch(&node());
       break;
     case 2:  // the lists of its bones, unless its update will owe its pose
-      if (rt->owed || rt->writeAtOnce == 0) break;
+      if (!writesAtOnce_) break;
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
       lines(rt->live.data(), rt->live.size() * sizeof(SceneNode*));
       break;
@@ -1118,7 +1142,7 @@ void Animator::warmUp(int stagesAhead) const {
       lines(rt->held.data(), rt->held.size() * sizeof(double));
       break;
     default:  // the bones' transforms, likewise
-      if (rt->owed || rt->writeAtOnce == 0) break;
+      if (!writesAtOnce_) break;
       for (const SceneNode* n : rt->live) fetchTransform(n);
       rt->fetchedAhead = true;
       break;

@@ -159,7 +159,7 @@ class Animator : public Component, private OwedPose {
   void step(float seconds);
   void writeOwedPose() override;
   struct LayerPose;
-  void writePose(const std::vector<LayerPose>& layers, const std::vector<float>& values);
+  void writePose();  // each layer's pose as the last update left it
   float* findParameter(ParameterHandle& parameter, ParameterType type) const;
   void bindRig();
   // The animation system's turn: true when this frame updates it (then `seconds` holds the time
@@ -175,6 +175,7 @@ class Animator : public Component, private OwedPose {
   bool hasTurn_ = false;
   bool updated_ = false;    // since the controller was set
   float satOut_ = 0;        // [Units: s] the time of the frames since its last update
+  bool writesAtOnce_ = false;  // its next update writes its pose (else it owes it)
   float lodNear_ = 25, lodFar_ = 50;
   AnimatorController controller_;
   AnimatorController inlineController_;  // "controllerData" in scene data

@@ -906,8 +906,8 @@ void NavigationSystem::update(float dt) {
     if (i + kAhead < agents_.size()) __builtin_prefetch(agents_[i + kAhead]);
     if (i + kAhead / 2 < agents_.size()) {
       const SceneNode& node = agents_[i + kAhead / 2]->node();
-      __builtin_prefetch(&node.localPosition(), 1);
-      __builtin_prefetch(&node.localScale(), 1);
+      __builtin_prefetch(SceneNode::transformAddress(&node), 1);
+      __builtin_prefetch(SceneNode::scaleAddress(&node), 1);
     }
   };
   for (std::size_t i = 0; i < agents_.size(); ++i) {
