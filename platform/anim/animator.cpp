@@ -193,7 +193,6 @@ struct Animator::Runtime {
     int current = -1, previous = -1;
     double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
     double fade = 1, fadeDuration = 0;
-    std::vector<bool> mask;  // per bone; empty: every bone
     LayerPose posed;         // as the last update left it, for the pose (owed or written)
   };
   // A bone's bind pose, as the update reads it (its node's reference apart, in `nodes`). A
@@ -219,8 +218,10 @@ struct Animator::Runtime {
   // node under the animator's is marked (SceneNode::markOwedBelow).
   bool owed = false;
   int writeAtOnce = 0;  // updates left that write their pose at once: its bones were looked at
+  bool looked = false;  // the last owed pose was asked for before the next update
 
   std::shared_ptr<const Program> shared;
+  std::vector<std::vector<bool>> masks;  // per layer, per bone; empty: every bone
   std::vector<std::vector<AnimatorStateHook*>> hooks;  // per state of every layer
   std::vector<Bind> bones;
   std::vector<Quat> rotations;  // as `bones`: their bind rotations
@@ -522,6 +523,7 @@ void Animator::setController(AnimatorController controller) {
   rt.values.clear();
   for (const Program::Param& p : pr.params) rt.values.push_back(p.defaultValue);
   rt.layers.assign(pr.layers.size(), Runtime::Layer{});
+  rt.masks.assign(pr.layers.size(), {});
   rt.held.assign(pr.transitionCount, 0.0);
   rt.hooks.assign(pr.stateCount, {});
   for (const Program::Layer& layer : pr.layers)
@@ -577,7 +579,7 @@ void Animator::bindRig() {
   rt.liveKnown = false;
   rt.live.clear();
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
-    std::vector<bool>& mask = rt.layers[li].mask;
+    std::vector<bool>& mask = rt.masks[li];
     const AnimatorLayer& desc = *rt.program->layers[li].desc;
     mask.clear();
     if (desc.mask.empty()) continue;
@@ -935,6 +937,7 @@ void Animator::step(float dt) {
   } else if (!rt.owed && !node().markOwedBelow(*this)) {
     writePose();  // under another animator's pose, or over one
   } else {
+    if (rt.owed) rt.looked = false;  // nobody asked for the pose of the update before
     rt.owed = true;
   }
   writesAtOnce_ = !rt.owed && rt.writeAtOnce > 0;
@@ -947,11 +950,15 @@ void Animator::writeOwedPose() {
   if (!rt.owed) return;
   rt.owed = false;
   node().clearOwedBelow(*this);
-  // Something looks at these bones: likely again next frame, so the next updates write at once
-  // (a while, then it sees whether anyone still looks).
-  constexpr int kWriteAtOnceAfterALook = 30;
-  rt.writeAtOnce = kWriteAtOnceAfterALook;
-  writesAtOnce_ = true;
+  // Something looks at these bones after two updates running: likely every frame, so the next
+  // updates write at once (a while, then it sees whether anyone still looks). A single look
+  // (physics setting up a collider, say) changes nothing.
+  constexpr int kWriteAtOnceAfterLooks = 30;
+  if (rt.looked) {
+    rt.writeAtOnce = kWriteAtOnceAfterLooks;
+    writesAtOnce_ = true;
+  }
+  rt.looked = true;
   writePose();
 }
 
@@ -1010,7 +1017,7 @@ void Animator::writePose() {
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     const LayerPose& layer = rt.layers[li].posed;
     const Program::Layer& pl = pr.layers[li];
-    const std::vector<bool>& mask = rt.layers[li].mask;
+    const std::vector<bool>& mask = rt.masks[li];
     if (layer.current < 0) continue;
     const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     if (li > 0 && cur.empty() && layer.previous < 0) continue;  // adds nothing (carrying nothing)

@@ -139,8 +139,8 @@ class Animator : public Component, private OwedPose {
   // transform of a node under the animator's (a renderer that draws, a follower, physics, a
   // test): until then the pose is owed, and the first touch writes it, so every reader sees
   // exactly what an update that wrote at once would have left. An animator whose bones were
-  // touched lately writes at once for a while. Nothing under this node is marked owed when
-  // this says false.
+  // touched after two updates running writes at once for a while. Nothing under this node is
+  // marked owed when this says false.
   bool owesPose() const;
 
  protected:

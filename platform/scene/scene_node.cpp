@@ -214,11 +214,13 @@ void SceneNode::setLocalScale(const Vec3& s) {
 }
 
 const Mat4& SceneNode::localToWorld() const {
-  settle();  // (a parent owed a pose settles as it is asked for its own)
+  settle();
   if (worldDirty_) {
+    // The parent first: one owed a pose settles as it is asked for its own, and may write this.
+    const Mat4* parentWorld = parent_ ? &parent_->localToWorld() : nullptr;
     Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1), localScale_);
-    world_ = parent_ ? parent_->localToWorld() * local : local;
+    world_ = parentWorld ? *parentWorld * local : local;
     worldDirty_ = false;
   }
   return world_;
@@ -228,15 +230,19 @@ Mat4 SceneNode::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 SceneNode::position() const { return Vec3(localToWorld()[3]); }
 
+// (Poses owed anywhere up the chain are written before any of it is read: one may write a node
+// below it.)
 Quat SceneNode::rotation() const {
-  Quat q = localRotation();
-  for (const SceneNode* p = parent_; p; p = p->parent_) q = p->localRotation() * q;
+  for (const SceneNode* p = this; p; p = p->parent_) p->settle();
+  Quat q = localRotation_;
+  for (const SceneNode* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
   return q;
 }
 
 Vec3 SceneNode::lossyScale() const {
-  Vec3 s = localScale();
-  for (const SceneNode* p = parent_; p; p = p->parent_) s *= p->localScale();
+  for (const SceneNode* p = this; p; p = p->parent_) p->settle();
+  Vec3 s = localScale_;
+  for (const SceneNode* p = parent_; p; p = p->parent_) s *= p->localScale_;
   return s;
 }
 

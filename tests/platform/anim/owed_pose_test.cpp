@@ -157,12 +157,13 @@ TEST_F(OwedPoses, AnAnimatorThatStopsLeavesItsLastPoseAndNoMark) {
   struct Stop {
     const char* what;
     std::function<void(Animator&)> stop;
+    bool goesOn = false;  // and updates again after
   };
   const std::vector<Stop> stops = {
       {"disabled", [](Animator& a) { a.setEnabled(false); }},
       {"its node deactivated", [](Animator& a) { a.node().setActive(false); }},
       {"destroyed", [this](Animator& a) { engine().destroy(a); }},
-      {"given its controller anew", [](Animator& a) { a.setController(a.controller()); }},
+      {"given its controller anew", [](Animator& a) { a.setController(a.controller()); }, true},
   };
   int n = 0;
   for (const Stop& s : stops) {
@@ -174,8 +175,13 @@ TEST_F(OwedPoses, AnAnimatorThatStopsLeavesItsLastPoseAndNoMark) {
     SceneNode& unlooked = p.unlooked->node();
     s.stop(*p.looked);
     s.stop(*p.unlooked);
+    if (s.goesOn) {
+      EXPECT_FALSE(anyMarked(unlooked));
+    }
     step();  // a destruction happens at the end of the frame
-    EXPECT_FALSE(anyMarked(unlooked));
+    if (!s.goesOn) {
+      EXPECT_FALSE(anyMarked(unlooked));
+    }
     EXPECT_TRUE(poseUnder(unlooked) == poseUnder(looked));
   }
 }
