@@ -228,7 +228,12 @@ const Mat4& SceneNode::localToWorld() const {
 
 Mat4 SceneNode::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-Vec3 SceneNode::position() const { return Vec3(localToWorld()[3]); }
+Vec3 SceneNode::position() const {
+  // At the top its matrix's last column is its local position (a zero made +0, as the matrix
+  // product makes it), to the bit: no need to work out the rest.
+  if (!parent_) return localPosition() + Vec3(0);
+  return Vec3(localToWorld()[3]);
+}
 
 // (Poses owed anywhere up the chain are written before any of it is read: one may write a node
 // below it.)
