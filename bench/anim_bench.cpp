@@ -1,6 +1,9 @@
 // Slip Away benchmarks. One animation update of many humanoid rigs, out of step with each other
-// and in step.
+// and in step, with nothing looking at their bones (headless: their poses are owed), and with a
+// bone of each looked at after every update (as when they are drawn: their poses are written).
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "platform/anim/animator.h"
 #include "platform/scene/engine.h"
@@ -56,5 +59,31 @@ void BM_AnimatorUpdateInStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AnimatorUpdateInStep)->Arg(200);
+
+// The first, each rig's head looked at after every update (a renderer or a follower would).
+void BM_AnimatorUpdateLookedAt(benchmark::State& state) {
+  Engine engine;
+  engine.scenes().createScene("Bench");
+  std::vector<SceneNode*> heads;
+  for (int i = 0; i < state.range(0); ++i) {
+    Animator& a = humanoid(engine);
+    a.setBool("IdleStart", false);
+    a.setFloat("NormalizedSpeed", 0.75f);
+    a.setBool("IsHolding", i % 2 == 0);
+    a.update(0.01f * static_cast<float>(i));
+    heads.push_back(a.bone("Head"));
+  }
+  for (int i = 0; i < 60; ++i) {
+    engine.frame(1.0f / 60);
+    for (SceneNode* head : heads) benchmark::DoNotOptimize(head->position());
+  }
+  AnimationSystem& animation = engine.system<AnimationSystem>();
+  for (auto _ : state) {
+    animation.afterFrameSteps();
+    for (SceneNode* head : heads) benchmark::DoNotOptimize(head->position());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnimatorUpdateLookedAt)->Arg(200);
 
 }  // namespace

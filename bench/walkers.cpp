@@ -25,10 +25,13 @@ class WalkerPace : public platform::Component {
   platform::NavAgent* agent = nullptr;
   platform::Animator* animator = nullptr;
 
+ private:
+  platform::ParameterHandle normalizedSpeed_{"NormalizedSpeed"};
+
  protected:
   void onUpdate() override {
     const float top = agent->speed();
-    animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(agent->velocity()) / top : 0.0f);
+    animator->setFloat(normalizedSpeed_, top > 0 ? glm::length(agent->velocity()) / top : 0.0f);
     if (game::MainCharacter* chara = game::MainCharacter::Instance())
       animator->setViewDistance(glm::distance(node().position(), chara->Position()));
   }

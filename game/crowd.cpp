@@ -46,7 +46,7 @@ void CrowdNPC::onUpdate() {
   platform::Animator* animator = AnimController();
   if (!a || !animator) return;
   const float top = a->speed();
-  animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(a->velocity()) / top : 0.0f);
+  animator->setFloat(normalizedSpeed_, top > 0 ? glm::length(a->velocity()) / top : 0.0f);
   // The camera follows the main character: far from it, the person is posed less often.
   if (MainCharacter* chara = MainCharacter::Instance())
     animator->setViewDistance(glm::distance(Position(), chara->Position()));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/characters/character_base.h"
+#include "platform/anim/animator.h"
 #include "platform/math/math.h"
 #include "platform/nav/nav_agent.h"
 
@@ -46,6 +47,7 @@ class CrowdNPC : public kit::Character {
  private:
   platform::Ref<kit::GameManagerBase> gameManager_;  // while subscribed
   bool walking_ = false;
+  platform::ParameterHandle normalizedSpeed_{"NormalizedSpeed"};  // set every frame
 };
 
 class CrowdTrigger : public platform::Component {

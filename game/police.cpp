@@ -40,7 +40,7 @@ void PoliceNPC::onUpdate() {
   platform::Animator* animator = AnimController();
   if (!a || !animator) return;
   const float top = a->speed();
-  animator->setFloat("NormalizedSpeed", top > 0 ? glm::length(a->velocity()) / top : 0.0f);
+  animator->setFloat(normalizedSpeed_, top > 0 ? glm::length(a->velocity()) / top : 0.0f);
 }
 
 void PoliceNPC::Relax() { EnterIdle(); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kit/characters/character_base.h"
+#include "platform/anim/animator.h"
 #include "platform/math/math.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/tween/tween.h"
@@ -85,6 +86,7 @@ class PoliceNPC : public kit::Character {
  private:
   platform::SceneNode* bodyNode() const;
   void scaleMarker(const platform::Vec3& to, float delay = 0);
+  platform::ParameterHandle normalizedSpeed_{"NormalizedSpeed"};  // set every frame
 };
 
 }  // namespace game

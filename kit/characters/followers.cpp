@@ -18,6 +18,7 @@ void FollowTarget::Follow() {
   platform::SceneNode* t = target.get();
   if (!t) return;
   const platform::Vec3 p = t->position() + startOffset;
+  if (xAxis && yAxis && zAxis) return node().setPosition(p);  // its own place is not needed
   const platform::Vec3 own = node().position();
   node().setPosition({xAxis ? p.x : own.x, yAxis ? p.y : own.y, zAxis ? p.z : own.z});
 }

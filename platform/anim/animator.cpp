@@ -179,13 +179,21 @@ const Program& noProgram() {
 
 }  // namespace
 
+// What the pose of an update is made of, for a layer: its states, their times, the fade and
+// the values their blends stood at.
+struct Animator::LayerPose {
+  int current = -1, previous = -1;
+  double time = 0, previousTime = 0, fade = 1;
+  float currentBlend = 0, previousBlend = 0;
+};
+
 struct Animator::Runtime {
   // Where each layer stands.
   struct Layer {
     int current = -1, previous = -1;
     double time = 0, previousTime = 0;  // [Units: s] in each state, state speed applied
     double fade = 1, fadeDuration = 0;
-    std::vector<bool> mask;  // per bone; empty: every bone
+    LayerPose posed;         // as the last update left it, for the pose (owed or written)
   };
   // A bone's bind pose, as the update reads it (its node's reference apart, in `nodes`). A
   // model's bones are placed unturned and unscaled: then only their positions are read.
@@ -195,12 +203,25 @@ struct Animator::Runtime {
     bool unscaled = true;   // its scale (1, 1, 1), else as in `scales`
   };
 
-  std::shared_ptr<const Program> shared;
+  // What every update reads, together at the front (an update that owes its pose reads
+  // nothing past `writeAtOnce`).
   const Program* program = &noProgram();
   std::vector<float> values;     // the parameters', as the program's
   std::vector<Layer> layers;     // as the program's
   std::vector<double> held;      // [Units: s] per transition of every layer: how long its
                                  // conditions have held, while it could leave
+  std::vector<std::string> events;
+  float pending = 0;
+  bool inUpdate = false;
+  bool bound = false;
+  // The pose of the last update (each layer's `posed`) is owed: not yet written, and every
+  // node under the animator's is marked (SceneNode::markOwedBelow).
+  bool owed = false;
+  int writeAtOnce = 0;  // updates left that write their pose at once: its bones were looked at
+  bool looked = false;  // the last owed pose was asked for before the next update
+
+  std::shared_ptr<const Program> shared;
+  std::vector<std::vector<bool>> masks;  // per layer, per bone; empty: every bone
   std::vector<std::vector<AnimatorStateHook*>> hooks;  // per state of every layer
   std::vector<Bind> bones;
   std::vector<Quat> rotations;  // as `bones`: their bind rotations
@@ -213,11 +234,7 @@ struct Animator::Runtime {
   unsigned liveAsOf = 0;
   bool liveKnown = false;
   mutable bool fetchedAhead = false;  // the animation system asked for the bones' lines already
-  bool bound = false;
   std::set<std::string, std::less<>> warned;
-  bool inUpdate = false;
-  float pending = 0;
-  std::vector<std::string> events;
 };
 
 namespace {
@@ -242,11 +259,15 @@ float blendValue(const Program::State& s, const std::vector<float>& values) {
   return s.blendParam >= 0 ? values[static_cast<std::size_t>(s.blendParam)] : 0;
 }
 
-float lengthOf(const Program::State& s, const std::vector<float>& values) {
+float lengthAt(const Program::State& s, float blendValue) {
   if (s.clip) return s.clip->length;
   if (s.motions.empty()) return 1;
-  const Pair p = blendPair(s.thresholds, blendValue(s, values));
+  const Pair p = blendPair(s.thresholds, blendValue);
   return s.motions[p.first]->length * (1 - p.u) + s.motions[p.second]->length * p.u;
+}
+
+float lengthOf(const Program::State& s, const std::vector<float>& values) {
+  return lengthAt(s, blendValue(s, values));
 }
 
 // A clip's own time at a normalised time of its state.
@@ -269,8 +290,8 @@ Vec3 rootAt(const AnimationClip& clip, double normalized) {
 // gone: a fetch ahead never faults).
 void fetchTransform(const SceneNode* n) {
   if (!n) return;
-  __builtin_prefetch(&n->localPosition(), 1);
-  __builtin_prefetch(&n->localScale(), 1);
+  __builtin_prefetch(SceneNode::transformAddress(n), 1);
+  __builtin_prefetch(SceneNode::scaleAddress(n), 1);
   __builtin_prefetch(reinterpret_cast<const char*>(n) + sizeof(SceneNode) - 1, 1);
 }
 
@@ -392,7 +413,10 @@ SharedPoses& sharedPoses() {
 // ---- The component ------------------------------------------------------------------------------
 
 Animator::Animator() : rt_(std::make_unique<Runtime>()) {}
-Animator::~Animator() = default;
+Animator::~Animator() {
+  // (Disabled first, which writes what is owed; this only makes sure no mark outlives it.)
+  if (rt_->owed) node().clearOwedBelow(*this);
+}
 
 void Animator::describe(Fields<Animator>& f) {
   f.add("controller", [](Animator& a, const Json& j, LoadContext& ctx) {
@@ -468,11 +492,13 @@ bool Animator::takeTurn(float& seconds) {
 }
 
 void Animator::onDisable() {
+  if (rt_->owed) writeOwedPose();  // the bones keep the last pose, as when written at once
   if (Engine* e = Engine::currentOrNull())
     if (auto* system = e->findSystem<AnimationSystem>()) system->remove(*this);
 }
 
 void Animator::setController(AnimatorController controller) {
+  if (rt_->owed) writeOwedPose();
   controller_ = std::move(controller);
   Runtime& rt = *rt_;
   // The rig back as it was placed, so that the next binding reads its bind pose, not the last
@@ -497,6 +523,7 @@ void Animator::setController(AnimatorController controller) {
   rt.values.clear();
   for (const Program::Param& p : pr.params) rt.values.push_back(p.defaultValue);
   rt.layers.assign(pr.layers.size(), Runtime::Layer{});
+  rt.masks.assign(pr.layers.size(), {});
   rt.held.assign(pr.transitionCount, 0.0);
   rt.hooks.assign(pr.stateCount, {});
   for (const Program::Layer& layer : pr.layers)
@@ -552,7 +579,7 @@ void Animator::bindRig() {
   rt.liveKnown = false;
   rt.live.clear();
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
-    std::vector<bool>& mask = rt.layers[li].mask;
+    std::vector<bool>& mask = rt.masks[li];
     const AnimatorLayer& desc = *rt.program->layers[li].desc;
     mask.clear();
     if (desc.mask.empty()) continue;
@@ -660,6 +687,31 @@ bool Animator::getBool(std::string_view name) const {
 }
 #undef FIND_PARAM
 
+float* Animator::findParameter(ParameterHandle& p, ParameterType type) const {
+  Runtime& rt = *rt_;
+  const Program& pr = *rt.program;
+  if (p.program_ == pr.id && p.index_ < rt.values.size()) return &rt.values[p.index_];
+  for (std::size_t i = 0; i < pr.params.size(); ++i)
+    if (pr.params[i].type == type && pr.params[i].name == p.name_) {
+      p.program_ = pr.id;
+      p.index_ = static_cast<std::uint32_t>(i);
+      return &rt.values[i];
+    }
+  if (rt.warned.insert(std::string(p.name_)).second)
+    Log::warning("animator on '" + node().name() + "': no " + kindName(type) + " parameter '" +
+                 std::string(p.name_) + "'");
+  return nullptr;
+}
+
+void Animator::setFloat(ParameterHandle& parameter, float value) {
+  if (float* v = findParameter(parameter, ParameterType::Float)) *v = value;
+}
+
+float Animator::getFloat(ParameterHandle& parameter) const {
+  const float* v = findParameter(parameter, ParameterType::Float);
+  return v ? *v : 0.0f;
+}
+
 bool Animator::hasParameter(std::string_view name) const {
   for (const auto& p : rt_->program->params)
     if (p.name == name) return true;
@@ -727,23 +779,6 @@ void Animator::step(float dt) {
   Runtime& rt = *rt_;
   if (!rt.bound) bindRig();
   const Program& pr = *rt.program;
-  const std::size_t boneCount = rt.bones.size();
-  ScratchLease lease;
-  StepScratch& work = *lease;
-  // The bones still there, looked up before the pose is worked out: each lookup and each bone's
-  // transform is a trip to memory of its own, and asked for now they arrive while the clips are
-  // sampled instead of one after another at the end.
-  bool found = false;
-  if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
-    rt.live.resize(boneCount);
-    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.nodes[i].get();
-    rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
-    rt.liveKnown = true;
-    found = true;
-  }
-  if (!rt.fetchedAhead || found)
-    for (const SceneNode* n : rt.live) fetchTransform(n);
-  rt.fetchedAhead = false;
   auto callHooks = [&](const Program::Layer& layer, int state, bool enter) {
     const std::vector<AnimatorStateHook*> hooks =
         rt.hooks[layer.firstState + static_cast<std::size_t>(state)];
@@ -777,7 +812,9 @@ void Animator::step(float dt) {
     return true;
   };
 
-  Vec3 root(0);
+  const AnimationClip* rootClip = nullptr;  // the base layer's movement of the root
+  double rootFrom = 0, rootTo = 0;
+  float rootWeight = 0;
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
     Runtime::Layer& layer = rt.layers[li];
     const Program::Layer& pl = pr.layers[li];
@@ -854,9 +891,12 @@ void Animator::step(float dt) {
           rt.events.push_back(e.name);
         }
       }
-      if (li == 0)
-        root += (rootAt(*dominant, n1) - rootAt(*dominant, n0)) *
-                static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
+      if (li == 0) {  // worked out at the end, if the root moves the node then
+        rootClip = dominant;
+        rootFrom = n0;
+        rootTo = n1;
+        rootWeight = static_cast<float>(layer.previous >= 0 ? layer.fade : 1.0);
+      }
     }
     if (layer.previous >= 0) {
       const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
@@ -871,16 +911,89 @@ void Animator::step(float dt) {
     }
   }
 
-  // The pose: the base layer, then each layer above over its mask.
-  auto sampleNow = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
+  const Vec3 root = applyRootMotion && rootClip
+                        ? Vec3(0) + (rootAt(*rootClip, rootTo) - rootAt(*rootClip, rootFrom)) *
+                                        rootWeight  // (as summed from zero, to the bit)
+                        : Vec3(0);
+  if (glm::dot(root, root) > 0) {
+    SceneNode& self = node();  // (not owed a pose: only what is under it is)
+    self.setLocalPosition(self.localPosition() + self.localRotation() * root);
+  }
+
+  // The pose, as this update leaves it: written now, or owed until something touches a node
+  // under this one (a pose owed from the update before is simply replaced: nobody saw it).
+  for (std::size_t li = 0; li < rt.layers.size(); ++li) {
+    Runtime::Layer& l = rt.layers[li];
+    const Program::Layer& pl = pr.layers[li];
+    auto blendOf = [&](int state) {
+      return state >= 0 ? blendValue(pl.states[static_cast<std::size_t>(state)], rt.values) : 0.0f;
+    };
+    l.posed = {l.current, l.previous, l.time, l.previousTime, l.fade, blendOf(l.current),
+               blendOf(l.previous)};
+  }
+  if (rt.writeAtOnce > 0 && !rt.owed) {
+    --rt.writeAtOnce;
+    writePose();
+  } else if (!rt.owed && !node().markOwedBelow(*this)) {
+    writePose();  // under another animator's pose, or over one
+  } else {
+    if (rt.owed) rt.looked = false;  // nobody asked for the pose of the update before
+    rt.owed = true;
+  }
+  writesAtOnce_ = !rt.owed && rt.writeAtOnce > 0;
+}
+
+bool Animator::owesPose() const { return rt_->owed; }
+
+void Animator::writeOwedPose() {
+  Runtime& rt = *rt_;
+  if (!rt.owed) return;
+  rt.owed = false;
+  node().clearOwedBelow(*this);
+  // Something looks at these bones after two updates running: likely every frame, so the next
+  // updates write at once (a while, then it sees whether anyone still looks). A single look
+  // (physics setting up a collider, say) changes nothing.
+  constexpr int kWriteAtOnceAfterLooks = 30;
+  if (rt.looked) {
+    rt.writeAtOnce = kWriteAtOnceAfterLooks;
+    writesAtOnce_ = true;
+  }
+  rt.looked = true;
+  writePose();
+}
+
+void Animator::writePose() {
+  Runtime& rt = *rt_;
+  const Program& pr = *rt.program;
+  const std::size_t boneCount = rt.bones.size();
+  ScratchLease lease;
+  StepScratch& work = *lease;
+  // The bones still there, looked up before the pose is worked out: each lookup and each bone's
+  // transform is a trip to memory of its own, and asked for now they arrive while the clips are
+  // sampled instead of one after another at the end.
+  bool found = false;
+  if (!rt.liveKnown || rt.liveAsOf != SceneNode::nodesDestroyedEverywhere()) {
+    rt.live.resize(boneCount);
+    for (std::size_t i = 0; i < boneCount; ++i) rt.live[i] = rt.nodes[i].get();
+    rt.liveAsOf = SceneNode::nodesDestroyedEverywhere();
+    rt.liveKnown = true;
+    found = true;
+  }
+  if (!rt.fetchedAhead || found)
+    for (const SceneNode* n : rt.live) fetchTransform(n);
+  rt.fetchedAhead = false;
+
+  // The base layer, then each layer above over its mask.
+  auto sampleNow = [&](const Program::State& s, double time, float value,
+                       std::vector<BonePose>& out) {
     resetPose(out, boneCount);
     if (s.empty()) return;
-    const double n = time / std::max(lengthOf(s, rt.values), 1e-6f);
+    const double n = time / std::max(lengthAt(s, value), 1e-6f);
     if (s.clip) {
       if (s.clip->sample) s.clip->sample(clipTime(*s.clip, n), out);
       return;
     }
-    const Pair p = blendPair(s.thresholds, blendValue(s, rt.values));
+    const Pair p = blendPair(s.thresholds, value);
     const AnimationClip& first = *s.motions[p.first];
     if (first.sample) first.sample(clipTime(first, n), out);
     if (p.u <= 0 || p.first == p.second) return;
@@ -889,29 +1002,30 @@ void Animator::step(float dt) {
     if (second.sample) second.sample(clipTime(second, n), work.c);
     for (std::size_t i = 0; i < boneCount; ++i) out[i] = blend(out[i], work.c[i], p.u);
   };
-  auto sample = [&](const Program::State& s, double time, std::vector<BonePose>& out) {
-    if (!s.timeOnly) return sampleNow(s, time, out);
-    const SharedPoses::Key key =
-        SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : blendValue(s, rt.values));
+  auto sample = [&](const Program::State& s, double time, float value,
+                    std::vector<BonePose>& out) {
+    if (!s.timeOnly) return sampleNow(s, time, value, out);
+    const SharedPoses::Key key = SharedPoses::keyOf(pr, s, boneCount, time, s.clip ? 0.0f : value);
     if (const std::vector<BonePose>* kept = sharedPoses().find(key)) {
       out.assign(kept->begin(), kept->end());
       return;
     }
-    sampleNow(s, time, out);
+    sampleNow(s, time, value, out);
     sharedPoses().keep(key, out);
   };
   resetPose(work.pose, boneCount);
   for (std::size_t li = 0; li < rt.layers.size(); ++li) {
-    Runtime::Layer& layer = rt.layers[li];
+    const LayerPose& layer = rt.layers[li].posed;
     const Program::Layer& pl = pr.layers[li];
+    const std::vector<bool>& mask = rt.masks[li];
     if (layer.current < 0) continue;
     const Program::State& cur = pl.states[static_cast<std::size_t>(layer.current)];
     if (li > 0 && cur.empty() && layer.previous < 0) continue;  // adds nothing (carrying nothing)
-    sample(cur, layer.time, work.a);
+    sample(cur, layer.time, layer.currentBlend, work.a);
     float weight = cur.empty() ? 0.0f : 1.0f;
     if (layer.previous >= 0) {
       const Program::State& prev = pl.states[static_cast<std::size_t>(layer.previous)];
-      sample(prev, layer.previousTime, work.b);
+      sample(prev, layer.previousTime, layer.previousBlend, work.b);
       const float f = static_cast<float>(layer.fade);
       if (cur.empty()) {
         work.a.swap(work.b);
@@ -929,7 +1043,7 @@ void Animator::step(float dt) {
     weight *= std::clamp(pl.desc->weight, 0.0f, 1.0f);
     if (weight <= 0) continue;
     for (std::size_t i = 0; i < boneCount; ++i)
-      if (layer.mask.empty() || layer.mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
+      if (mask.empty() || mask[i]) work.pose[i] = blend(work.pose[i], work.a[i], weight);
   }
   // Each part of a bone's transform is written only when it changes (most bones never move off
   // their bind position, none scales, the hips do not turn in a stride, the legs stand still in
@@ -949,10 +1063,6 @@ void Animator::step(float dt) {
           std::memcmp(&n->localRotation(), &kIdentity, sizeof(Quat)) == 0))
       n->setLocalRotation(rotation);
     if (n->localScale() != scale) n->setLocalScale(scale);
-  }
-  if (applyRootMotion && glm::dot(root, root) > 0) {
-    SceneNode& self = node();
-    self.setLocalPosition(self.localPosition() + self.localRotation() * root);
   }
 }
 
@@ -1021,11 +1131,15 @@ void Animator::warmUp(int stagesAhead) const {
       lines(this, static_cast<std::size_t>(reinterpret_cast<const char*>(&lodFar_ + 1) -
                                             reinterpret_cast<const char*>(this)));
       break;
-    case 3:  // its running state and its node
-      lines(rt, sizeof(Runtime));
+    case 3:  // its running state (as far as an update that owes its pose reads it) and its node
+      lines(rt, !writesAtOnce_
+                    ? static_cast<std::size_t>(reinterpret_cast<const char*>(&rt->writeAtOnce + 1) -
+                                               reinterpret_cast<const char*>(rt))
+                    : sizeof(Runtime));
       __builtin_prefetch(&node());
       break;
-    case 2:  // the lists of its bones
+    case 2:  // the lists of its bones, unless its update will owe its pose
+      if (!writesAtOnce_) break;
       lines(rt->bones.data(), rt->bones.size() * sizeof(Runtime::Bind));
       lines(rt->live.data(), rt->live.size() * sizeof(SceneNode*));
       break;
@@ -1034,7 +1148,8 @@ void Animator::warmUp(int stagesAhead) const {
       lines(rt->layers.data(), rt->layers.size() * sizeof(Runtime::Layer));
       lines(rt->held.data(), rt->held.size() * sizeof(double));
       break;
-    default:  // the bones' transforms
+    default:  // the bones' transforms, likewise
+      if (!writesAtOnce_) break;
       for (const SceneNode* n : rt->live) fetchTransform(n);
       rt->fetchedAhead = true;
       break;

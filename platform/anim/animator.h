@@ -15,6 +15,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/scene_node.h"
 
 namespace platform {
 
@@ -49,7 +50,24 @@ class AnimatorHookTypes {
   static void put(std::string name, Factory factory);
 };
 
-class Animator : public Component {
+// A parameter named once and found by that name on first use: setting or reading through it
+// costs no search by name while the animator runs the controller it was found in (animators
+// sharing a controller find it in the same place, so one handle serves a whole crowd). After a
+// change of controller it is found again by its name. The name must outlive the handle (game
+// code names its parameters with literals).
+class ParameterHandle {
+ public:
+  constexpr explicit ParameterHandle(std::string_view name) : name_(name) {}
+  std::string_view name() const { return name_; }
+
+ private:
+  friend class Animator;
+  std::string_view name_;
+  std::uint64_t program_ = 0;  // the compiled controller it was found in; 0: not yet
+  std::uint32_t index_ = 0;
+};
+
+class Animator : public Component, private OwedPose {
  public:
   std::string controllerName = "Humanoid";  // from the controller library
   bool applyRootMotion = false;             // the clips' root movement moves this node
@@ -70,6 +88,9 @@ class Animator : public Component {
   int getInteger(std::string_view name) const;
   bool getBool(std::string_view name) const;
   bool hasParameter(std::string_view name) const;
+  // The same through a handle (see ParameterHandle): what the name would do, found once.
+  void setFloat(ParameterHandle& parameter, float value);
+  float getFloat(ParameterHandle& parameter) const;
 
   bool rootMotion() const { return applyRootMotion; }
   void setRootMotion(bool on) { applyRootMotion = on; }
@@ -114,6 +135,14 @@ class Animator : public Component {
   // system walks its list with this so that each update finds its data in the cache.
   void warmUp(int stagesAhead) const;
 
+  // An update works out the pose but writes it to the bones only when something touches the
+  // transform of a node under the animator's (a renderer that draws, a follower, physics, a
+  // test): until then the pose is owed, and the first touch writes it, so every reader sees
+  // exactly what an update that wrote at once would have left. An animator whose bones were
+  // touched after two updates running writes at once for a while. Nothing under this node is
+  // marked owed when this says false.
+  bool owesPose() const;
+
  protected:
   void onCreate() override;
   void onEnable() override;
@@ -128,6 +157,10 @@ class Animator : public Component {
     std::unique_ptr<AnimatorStateHook> hook;
   };
   void step(float seconds);
+  void writeOwedPose() override;
+  struct LayerPose;
+  void writePose();  // each layer's pose as the last update left it
+  float* findParameter(ParameterHandle& parameter, ParameterType type) const;
   void bindRig();
   // The animation system's turn: true when this frame updates it (then `seconds` holds the time
   // of the frames it sat out too).
@@ -142,6 +175,7 @@ class Animator : public Component {
   bool hasTurn_ = false;
   bool updated_ = false;    // since the controller was set
   float satOut_ = 0;        // [Units: s] the time of the frames since its last update
+  bool writesAtOnce_ = false;  // its next update writes its pose (else it owes it)
   float lodNear_ = 25, lodFar_ = 50;
   AnimatorController controller_;
   AnimatorController inlineController_;  // "controllerData" in scene data

@@ -906,8 +906,8 @@ void NavigationSystem::update(float dt) {
     if (i + kAhead < agents_.size()) __builtin_prefetch(agents_[i + kAhead]);
     if (i + kAhead / 2 < agents_.size()) {
       const SceneNode& node = agents_[i + kAhead / 2]->node();
-      __builtin_prefetch(&node.localPosition(), 1);
-      __builtin_prefetch(&node.localScale(), 1);
+      __builtin_prefetch(SceneNode::transformAddress(&node), 1);
+      __builtin_prefetch(SceneNode::scaleAddress(&node), 1);
     }
   };
   for (std::size_t i = 0; i < agents_.size(); ++i) {
@@ -920,8 +920,22 @@ void NavigationSystem::update(float dt) {
   w.crowd->update(dt, nullptr);
 
   std::vector<Ref<NavAgent>> arrived;
+  // What is read back of each crowd agent lies on lines of its own, far apart: asked for a few
+  // agents ahead too.
+  auto crowdAhead = [&](std::size_t i) {
+    if (i + kAhead / 2 >= agents_.size()) return;
+    const int index = agents_[i + kAhead / 2]->crowdIndex_;
+    if (index < 0) return;
+    const dtCrowdAgent* ag = w.crowd->getAgent(index);
+    __builtin_prefetch(&ag->state);
+    __builtin_prefetch(&ag->corridor);
+    __builtin_prefetch(&ag->npos);
+    __builtin_prefetch(&ag->vel);
+    __builtin_prefetch(&ag->targetState);
+  };
   for (std::size_t i = 0; i < agents_.size(); ++i) {
     ahead(i);
+    crowdAhead(i);
     NavAgent& a = *agents_[i];
     if (a.crowdIndex_ < 0) continue;
     const dtCrowdAgent* ag = w.crowd->getAgent(a.crowdIndex_);

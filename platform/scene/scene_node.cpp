@@ -32,6 +32,7 @@ SceneNode& SceneNode::createChild(std::string name) {
 
 bool SceneNode::setParent(SceneNode* parent, bool keepWorldPose) {
   if (parent == parent_) return true;
+  settle();  // a node leaving the subtree that owes it a pose takes that pose along
   for (SceneNode* p = parent; p; p = p->parent_) {
     if (p == this) {
       Log::error("SceneNode::setParent: '" + path() + "' cannot move under its own descendant");
@@ -155,33 +156,71 @@ void SceneNode::markPoseDirty() {
 
 unsigned SceneNode::poseVersion() const {
   // A clean node's version is current; a dirty one was bumped when it became dirty.
+  settle();
   return poseVersion_;
+}
+
+void SceneNode::settleOwed() const {
+  // Cleared here as well as by the writer: a node moved out from under it keeps no mark.
+  OwedPose* by = owedPose_;
+  owedPose_ = nullptr;
+  by->writeOwedPose();
+}
+
+bool SceneNode::markOwedBelow(OwedPose& by) {
+  // Depth first; on meeting another's mark, what was marked so far is cleared again.
+  std::vector<SceneNode*> stack;
+  for (auto& c : children_) stack.push_back(c.get());
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (n->owedPose_ && n->owedPose_ != &by) {
+      clearOwedBelow(by);
+      return false;
+    }
+    n->owedPose_ = &by;
+    for (auto& c : n->children_) stack.push_back(c.get());
+  }
+  return true;
+}
+
+void SceneNode::clearOwedBelow(const OwedPose& by) {
+  for (auto& c : children_) {
+    if (c->owedPose_ == &by) c->owedPose_ = nullptr;
+    c->clearOwedBelow(by);
+  }
 }
 
 // A pose set to what it is already changes nothing: its node and the nodes under it keep their
 // world poses and versions (followers and agents standing still set theirs every frame).
 void SceneNode::setLocalPosition(const Vec3& p) {
+  settle();
   if (p == localPosition_) return;
   localPosition_ = p;
   markPoseDirty();
 }
 void SceneNode::setLocalRotation(const Quat& q) {
+  settle();
   const Quat n = glm::normalize(q);
   if (n == localRotation_) return;
   localRotation_ = n;
   markPoseDirty();
 }
 void SceneNode::setLocalScale(const Vec3& s) {
+  settle();
   if (s == localScale_) return;
   localScale_ = s;
   markPoseDirty();
 }
 
 const Mat4& SceneNode::localToWorld() const {
+  settle();
   if (worldDirty_) {
+    // The parent first: one owed a pose settles as it is asked for its own, and may write this.
+    const Mat4* parentWorld = parent_ ? &parent_->localToWorld() : nullptr;
     Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1), localScale_);
-    world_ = parent_ ? parent_->localToWorld() * local : local;
+    world_ = parentWorld ? *parentWorld * local : local;
     worldDirty_ = false;
   }
   return world_;
@@ -189,15 +228,24 @@ const Mat4& SceneNode::localToWorld() const {
 
 Mat4 SceneNode::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-Vec3 SceneNode::position() const { return Vec3(localToWorld()[3]); }
+Vec3 SceneNode::position() const {
+  // At the top its matrix's last column is its local position (a zero made +0, as the matrix
+  // product makes it), to the bit: no need to work out the rest.
+  if (!parent_) return localPosition() + Vec3(0);
+  return Vec3(localToWorld()[3]);
+}
 
+// (Poses owed anywhere up the chain are written before any of it is read: one may write a node
+// below it.)
 Quat SceneNode::rotation() const {
+  for (const SceneNode* p = this; p; p = p->parent_) p->settle();
   Quat q = localRotation_;
   for (const SceneNode* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
   return q;
 }
 
 Vec3 SceneNode::lossyScale() const {
+  for (const SceneNode* p = this; p; p = p->parent_) p->settle();
   Vec3 s = localScale_;
   for (const SceneNode* p = parent_; p; p = p->parent_) s *= p->localScale_;
   return s;

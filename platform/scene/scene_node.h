@@ -14,6 +14,18 @@ namespace platform {
 
 class Scene;
 
+// Something that owes a node under it a pose it has worked out but not written yet (an animator
+// whose bones nothing has looked at since its update). Reading or writing the transform of a
+// node it owes, or of anything under that node, has it written first, so nobody ever sees the
+// difference; the writer clears what it marked as it writes.
+class OwedPose {
+ public:
+  virtual void writeOwedPose() = 0;
+
+ protected:
+  virtual ~OwedPose() = default;
+};
+
 class SceneNode {
  public:
   ~SceneNode();
@@ -64,13 +76,22 @@ class SceneNode {
   static unsigned hierarchyChangesEverywhere();
 
   // Transform, local to the parent.
-  const Vec3& localPosition() const { return localPosition_; }
-  const Quat& localRotation() const { return localRotation_; }
-  const Vec3& localScale() const { return localScale_; }
+  const Vec3& localPosition() const {
+    settle();
+    return localPosition_;
+  }
+  const Quat& localRotation() const {
+    settle();
+    return localRotation_;
+  }
+  const Vec3& localScale() const {
+    settle();
+    return localScale_;
+  }
   void setLocalPosition(const Vec3& p);
   void setLocalRotation(const Quat& q);
   void setLocalScale(const Vec3& s);
-  Vec3 localEulerAngles() const { return toEuler(localRotation_); }
+  Vec3 localEulerAngles() const { return toEuler(localRotation()); }
   void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(fromEuler(degrees)); }
 
   // Transform in the world.
@@ -95,6 +116,18 @@ class SceneNode {
   void lookAt(const Vec3& worldTarget, const Vec3& up = axis::up);
   // Increases whenever this node's world pose may have changed (its own or an ancestor's).
   unsigned poseVersion() const;
+
+  // Marks every node under this one (not this one) as owed a pose by `by`: until cleared,
+  // touching the transform of any of them calls `by` first. False, with nothing marked, when
+  // one of them is owed a pose by another already (then `by` must write its pose at once).
+  bool markOwedBelow(OwedPose& by);
+  // Clears the marks `by` made under this node.
+  void clearOwedBelow(const OwedPose& by);
+  OwedPose* owedPose() const { return owedPose_; }
+  // For a cache fetch ahead: where the local position and scale lie, from the node's address
+  // alone (nothing is read: the node may be gone).
+  static const void* transformAddress(const SceneNode* n) { return &n->localPosition_; }
+  static const void* scaleAddress(const SceneNode* n) { return &n->localScale_; }
 
   // Components. Adding runs the component's creation and enabled steps at once when the node
   // is active in the hierarchy.
@@ -152,6 +185,11 @@ class SceneNode {
   SceneNode(Scene* scene, std::string name);
   Component& attach(std::unique_ptr<Component> component, bool runLifecycle);
   void markPoseDirty();
+  // A pose owed to this node is written before its transform is read or written.
+  void settle() const {
+    if (owedPose_) [[unlikely]] settleOwed();
+  }
+  void settleOwed() const;
   void updateActiveInHierarchy(std::vector<SceneNode*>& changed);
   template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
@@ -174,6 +212,7 @@ class SceneNode {
   bool pendingDestroy_ = false;
   LifeToken life_;
 
+  mutable OwedPose* owedPose_ = nullptr;  // beside the transform it guards
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};

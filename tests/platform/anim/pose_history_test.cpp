@@ -1,7 +1,8 @@
 // Slip Away tests. What the animator draws, frame by frame: a scripted run of humanoids through
 // every state and cross-fade (near and far, with root motion, a hook that changes a parameter,
 // controllers replaced mid-run) and a balloon group's pop, fingerprinted to the bit; and the
-// cases a faster update could get wrong: parameters set by name after the controller is replaced,
+// cases a faster update could get wrong: parameters set by name (or through a handle) after the
+// controller is replaced,
 // a blend whose second motion has no weight handing over as its weight rises, animators sharing
 // a controller but not their hooks, and a clip added after the first animators were set up.
 #include <gtest/gtest.h>
@@ -290,6 +291,52 @@ TEST_F(PoseHistory, AParameterSetByNameAfterAResetTakesEffect) {
   EXPECT_FALSE(a.getBool("Jump"));
   EXPECT_TRUE(a.getBool("IsGrounded"));
   EXPECT_TRUE(log.warnings().empty());
+}
+
+// A parameter set through a handle is the one its name sets: on the animator it was first used
+// on, on another sharing that controller, after a change to a controller with the parameters in
+// another order and back, and on one whose controller lacks it (one warning, nothing set).
+TEST_F(PoseHistory, AParameterSetThroughAHandleIsTheOneItsNameSets) {
+  AnimatorController reversed = humanoidController();
+  std::reverse(reversed.parameters.begin(), reversed.parameters.end());
+  struct Case {
+    const char* what;
+    std::function<void(Animator&)> setUp;
+  };
+  const std::vector<Case> cases = {
+      {"the first animator", nullptr},
+      {"another with the same controller", nullptr},
+      {"parameters in another order", [&](Animator& a) { a.setController(reversed); }},
+      {"and back", [&](Animator& a) {
+         a.setController(reversed);
+         a.setController(humanoidController());
+       }},
+      {"a controller without it",
+       [](Animator& a) { a.setController(*AnimatorControllers::find("BalloonGroup")); }},
+  };
+  ParameterHandle speed("NormalizedSpeed");  // one handle for every case, as a crowd has
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Animator& byHandle = humanoid(("Handle" + std::to_string(n)).c_str());
+    Animator& byName = humanoid(("Name" + std::to_string(n++)).c_str());
+    for (Animator* a : {&byHandle, &byName}) {
+      if (c.setUp) c.setUp(*a);
+      a->setBool("IdleStart", false);
+    }
+    const std::size_t warned = log.warnings().size();
+    for (float v : {0.35f, 0.9f}) {
+      byHandle.setFloat(speed, v);
+      byName.setFloat("NormalizedSpeed", v);
+      step(20);
+      EXPECT_EQ(byHandle.getFloat(speed), byName.getFloat("NormalizedSpeed"));
+      if (byName.hasParameter("NormalizedSpeed")) {
+        EXPECT_EQ(byHandle.getFloat(speed), v);
+        EXPECT_TRUE(sameBits(poseOf(byHandle), poseOf(byName)));
+      }
+    }
+    EXPECT_EQ(log.warnings().size() - warned, byName.hasParameter("NormalizedSpeed") ? 0u : 2u);
+  }
 }
 
 // Animators sharing a controller do not share their hooks.
