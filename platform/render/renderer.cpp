@@ -5,6 +5,8 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -236,9 +238,13 @@ struct StaticGroup {
     Bounds bounds;
     GLsizei firstIndex[kSlabLevels] = {}, indexCount[kSlabLevels] = {};
     int level = -1;  // drawn at last frame; -1: not drawn
+    // Of an outlined group: the box of each merged mesh's triangles in the slab (where the screen
+    // outline can draw; the slab's own box spans every mesh across the level).
+    std::vector<Bounds> parts;
   };
   std::vector<Slab> slabs;
   int levels = 1;  // kSlabLevels for a height field
+  std::vector<std::uint32_t> partStarts;  // the first vertex of each merged mesh
 };
 
 bool isHeightField(const MeshData& m) {
@@ -303,7 +309,20 @@ void cutIntoSlabs(StaticGroup& g) {
       hi = glm::max(hi, m.positions[i]);
     }
     // The outline hull reaches a little past the triangles.
-    g.slabs.push_back({Bounds::fromMinMax(lo - Vec3(0.5f), hi + Vec3(0.5f))});
+    g.slabs.emplace_back().bounds = Bounds::fromMinMax(lo - Vec3(0.5f), hi + Vec3(0.5f));
+    if (!g.outline) continue;
+    // A mesh's triangles are one run in the list (in the order they were merged).
+    std::size_t part = std::numeric_limits<std::size_t>::max();
+    for (std::size_t t = 0; t < indices.size(); ++t) {
+      const std::uint32_t i = indices[t];
+      const auto p = static_cast<std::size_t>(std::upper_bound(g.partStarts.begin(), g.partStarts.end(), i) - g.partStarts.begin()) - 1;
+      const Vec3& v = m.positions[i];
+      if (p != part) {
+        part = p;
+        g.slabs.back().parts.push_back(Bounds::fromMinMax(v, v));
+      }
+      g.slabs.back().parts.back().encapsulate(v);
+    }
   }
   // The ground a slab's triangles cover, seen from above: a far level that covers less (rows
   // that are not a grid's, merged into a gap) is not used; the level before it stands instead.
@@ -420,6 +439,94 @@ constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLa
                                           // over again after the last (two copies that take one
                                           // id and overlap on screen get no line between them)
 constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
+constexpr int kEdgeTile = 16;             // [px] the squares the edge pass is drawn over, or not
+
+namespace {
+
+// A rectangle of the frame [px, from its bottom left corner, as glScissor takes it].
+struct PixelRect {
+  float x0, y0, x1, y1;
+};
+
+// The rectangle on a w x h frame that holds box `b` seen through `viewProj`: the bounds of its
+// corners in front of the plane `nearW` along the view, and of the points where its edges cross
+// that plane (a box beside the camera reaches behind it). False when none of it is in front.
+bool screenRectOf(const Mat4& viewProj, const Bounds& b, float nearW, int w, int h, PixelRect& out) {
+  Vec4 corners[8];
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 s((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    corners[i] = viewProj * Vec4(b.center + b.extents * s, 1);
+  }
+  float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+  float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  bool any = false;
+  auto add = [&](const Vec4& c) {
+    any = true;
+    for (int k = 0; k < 2; ++k) {
+      const float ndc = c[k] / c.w;
+      lo[k] = std::min(lo[k], ndc);
+      hi[k] = std::max(hi[k], ndc);
+    }
+  };
+  for (int i = 0; i < 8; ++i) {
+    if (corners[i].w >= nearW) add(corners[i]);
+    for (int bit : {1, 2, 4}) {
+      const int j = i | bit;
+      if (j == i) continue;
+      const Vec4& a = corners[i];
+      const Vec4& c = corners[j];
+      if ((a.w >= nearW) != (c.w >= nearW)) add(a + (c - a) * ((nearW - a.w) / (c.w - a.w)));
+    }
+  }
+  if (!any) return false;
+  out = {(lo[0] * 0.5f + 0.5f) * static_cast<float>(w), (lo[1] * 0.5f + 0.5f) * static_cast<float>(h),
+         (hi[0] * 0.5f + 0.5f) * static_cast<float>(w), (hi[1] * 0.5f + 0.5f) * static_cast<float>(h)};
+  return out.x1 >= 0 && out.y1 >= 0 && out.x0 <= static_cast<float>(w) && out.y0 <= static_cast<float>(h);
+}
+
+// The squares of a w x h frame within `marginPx` of any of `rects`, as few rectangles [px]:
+// runs of squares along a row, each grown down over the rows below that have the same run.
+void coverWithTiles(const std::vector<PixelRect>& rects, int w, int h, float marginPx, std::vector<std::uint8_t>& tiles,
+                    std::vector<std::array<int, 4>>& out) {
+  const int tw = (w + kEdgeTile - 1) / kEdgeTile, th = (h + kEdgeTile - 1) / kEdgeTile;
+  tiles.assign(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), 0);
+  auto tileOf = [](float px, int count) {
+    return std::clamp(static_cast<int>(std::floor(px / kEdgeTile)), 0, count - 1);
+  };
+  for (const PixelRect& r : rects) {
+    const int x0 = tileOf(r.x0 - marginPx, tw), x1 = tileOf(r.x1 + marginPx, tw);
+    const int y0 = tileOf(r.y0 - marginPx, th), y1 = tileOf(r.y1 + marginPx, th);
+    for (int y = y0; y <= y1; ++y)
+      std::fill_n(tiles.begin() + y * tw + x0, x1 - x0 + 1, std::uint8_t{1});
+  }
+  out.clear();
+  std::vector<std::size_t> open, next;  // the rectangles that reach the row before, this row
+  for (int y = 0; y < th; ++y) {
+    next.clear();
+    const int top = std::min((y + 1) * kEdgeTile, h);
+    for (int x = 0; x < tw;) {
+      if (!tiles[static_cast<std::size_t>(y * tw + x)]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < tw && tiles[static_cast<std::size_t>(y * tw + end)]) ++end;
+      const int left = x * kEdgeTile, width = std::min(end * kEdgeTile, w) - left;
+      auto above = std::find_if(open.begin(), open.end(), [&](std::size_t i) { return out[i][0] == left && out[i][2] == width; });
+      if (above != open.end()) {
+        out[*above][3] = top - out[*above][1];
+        next.push_back(*above);
+      } else {
+        next.push_back(out.size());
+        out.push_back({left, y * kEdgeTile, width, top - y * kEdgeTile});
+      }
+      x = end;
+    }
+    std::swap(open, next);
+  }
+}
+
+}  // namespace
 
 struct Renderer::Gl {
   // The lit program in the screen outline's variant (which also writes the pixel's outline
@@ -444,6 +551,11 @@ struct Renderer::Gl {
   std::vector<Batch> batches;
   std::vector<Blended> blended;
   std::vector<Instance> frameInstances;
+  // The screen outline's: the boxes on screen of the frame's opaque outlined meshes, and the
+  // squares near them that the edge pass is drawn over.
+  std::vector<PixelRect> outlinedRects;
+  std::vector<std::uint8_t> edgeTiles;
+  std::vector<std::array<int, 4>> edgeRects;
   UiDrawList uiList;
   std::vector<float> particleData;
   int frameCounter = 0;
@@ -1030,13 +1142,14 @@ void Renderer::render() {
           const bool outline = r->outline && mat->hasColor("_OutlineColor");
           auto it = std::find_if(g.statics.begin(), g.statics.end(), [&](const StaticGroup& s) { return s.material == mat && s.outline == outline; });
           if (it == g.statics.end()) {
-            g.statics.push_back({mat, outline, std::make_shared<MeshData>(), {}, {}});
+            g.statics.push_back({mat, outline, std::make_shared<MeshData>(), {}, {}, 1, {}});
             it = std::prev(g.statics.end());
           }
           MeshData& out = *it->merged;
           const Mat4& m = r->node().localToWorld();
           const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
           const auto base = static_cast<std::uint32_t>(out.positions.size());
+          it->partStarts.push_back(base);
           for (std::size_t i = 0; i < mesh->vertexCount(); ++i) {
             out.positions.push_back(Vec3(m * Vec4(mesh->positions[i], 1)));
             out.normals.push_back(normalizeSafe(nm * mesh->normals[i]));
@@ -1058,6 +1171,11 @@ void Renderer::render() {
     g.batchIndex.clear();
     g.batches.clear();
     g.blended.clear();
+    g.outlinedRects.clear();
+    auto addOutlined = [&](const Bounds& box) {
+      PixelRect rect;
+      if (screenRectOf(viewProj, box, camera->nearClip * 0.5f, w, h, rect)) g.outlinedRects.push_back(rect);
+    };
     const float pxPerUnitAtOne = static_cast<float>(h) / (2 * std::tan(camera->liveFieldOfView() * kDegToRad * 0.5f));
     const Vec3 camFwd = camera->node().forward();
     for (MeshRenderer* r : scene->renderers()) {
@@ -1095,6 +1213,7 @@ void Renderer::render() {
       Instance inst;
       fillInstance(inst, r->node().localToWorld(), mat, outlinePx);
       BatchKey key{mesh.get(), kind, tex0, tex1, outline};
+      if (screenOutline && outline && !mat.transparent()) addOutlined(b);
       if (mat.transparent()) {
         Blended bl{glm::length(b.center - camPos), {key, g.meshFor(mesh), {inst}, 0}};
         g.blended.push_back(std::move(bl));
@@ -1121,6 +1240,8 @@ void Renderer::render() {
         }
         const Vec3 nearest = glm::clamp(camPos, slab.bounds.center - slab.bounds.extents, slab.bounds.center + slab.bounds.extents);
         slab.level = slabLevel(glm::length(nearest - camPos), slab.level, s.levels);
+        if (screenOutline && s.outline && !s.material->transparent())
+          for (const Bounds& part : slab.parts) addOutlined(part);
       }
       for (int level = 0; level < s.levels; ++level) {
         for (std::size_t i = 0; i < s.slabs.size();) {
@@ -1320,10 +1441,20 @@ void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.infoTex);
   glBindVertexArray(g.shadowVao);  // any VAO: the pass reads no attributes
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.drawCalls;
-  ++stats_.instances;
-  ++stats_.triangles;
+  // Only near the outlined meshes: a pixel farther than the widest outline from all of them
+  // takes no ink. Software drivers shade every pixel a triangle covers whether it keeps it or
+  // not, so the pass is cut to those squares with the scissor (a whole-frame triangle each).
+  coverWithTiles(g.outlinedRects, g.fboW, g.fboH, std::ceil(widestPx) + 1, g.edgeTiles, g.edgeRects);
+  const bool whole = g.edgeRects.size() == 1 && g.edgeRects[0] == std::array<int, 4>{0, 0, g.fboW, g.fboH};
+  if (!whole) glEnable(GL_SCISSOR_TEST);
+  for (const auto& r : g.edgeRects) {
+    if (!whole) glScissor(r[0], r[1], r[2], r[3]);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    ++stats_.instances;
+    ++stats_.triangles;
+  }
+  glDisable(GL_SCISSOR_TEST);
   glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into them
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, 0);

@@ -163,6 +163,35 @@ TEST_F(OutlineTest, NoLineWhereOneMeshComesOutOfAnother) {
   }
 }
 
+// A long outlined mesh that runs past the camera (as a kerb beside the track, its near end behind
+// the camera) is outlined down to the frame's bottom edge, as a moving mesh and merged into the
+// level's static geometry.
+TEST_F(OutlineTest, MeshRunningPastTheCameraIsOutlinedDownToTheFramesEdge) {
+  addCamera(Vec3(0, 0, -4));
+  auto& kerb = addBox(Vec3(-0.4f, -0.9f, 6), material(kBoxColor), Vec3(0.3f, 0.3f, 24));  // z from -6 to 18
+  for (bool merged : {false, true}) {
+    if (merged) {
+      kerb.setMesh(platform::primitiveMesh(platform::MeshShape::Box));
+      kerb.isStatic = true;
+    }
+    for (OutlineMode mode : kBothPaths) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + (merged ? " merged" : " moving"));
+      renderer().setOutlineMode(mode);
+      const auto frame = drawFrame();
+      for (int y : {kHeight - 2, kHeight - 20}) {
+        SCOPED_TRACE(y);
+        int x = 0;
+        while (x < kWidth && distance(frame.pixel(x, y), kBoxColor) > 0.01f) ++x;
+        ASSERT_LT(x, kWidth / 2) << "the kerb is in the frame's left half";
+        const Run right = walk(frame, x, y, 1, 0);
+        EXPECT_GE(right.ink, 1);
+        EXPECT_LE(right.ink, 4);
+        EXPECT_COLOR_NEAR(right.next, background(), 0.02f);
+      }
+    }
+  }
+}
+
 // The project's "render" object picks the path; without one (or with a value it does not know,
 // which is named in a warning) the screen outline is used.
 TEST(OutlineSettingTest, TheProjectSettingPicksThePath) {
