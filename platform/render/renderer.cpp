@@ -440,8 +440,38 @@ constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLa
                                           // id and overlap on screen get no line between them)
 constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
 constexpr int kEdgeTile = 16;             // [px] the squares the edge pass is drawn over, or not
+constexpr int kInkColors = 64;            // outline colours a frame tells apart (kEdgeFragment)
 
 namespace {
+
+// The two distances the edge pass looks out to [px] for the frame's widest outline.
+struct EdgeTaps {
+  int nearPx, farPx;
+};
+EdgeTaps edgeTapsFor(float widestPx) {
+  return {std::max(1, static_cast<int>(std::lround(widestPx / 2))), std::max(2, static_cast<int>(widestPx))};
+}
+
+// What an outlined copy writes as its pixels' ink (see kLitFragment): how far its outline
+// reaches (0: to neither tap, 1: to the near one, 2: to both; its width in 1/16 px) and its
+// colour's place in the frame's `palette`. A colour the full palette lacks takes the nearest.
+float inkOf(const Instance& inst, const EdgeTaps& taps, std::vector<Vec3>& palette) {
+  const float width = std::clamp(std::floor(inst.params.x * 16 + 0.5f), 1.0f, 255.0f) / 16;
+  const float reach = (width >= static_cast<float>(taps.nearPx) ? 1.0f : 0.0f) + (width >= static_cast<float>(taps.farPx) ? 1.0f : 0.0f);
+  const Vec3 color(inst.outline);
+  std::size_t index = palette.size();
+  float nearest = std::numeric_limits<float>::max();
+  for (std::size_t i = palette.size(); i-- > 0;) {  // the last added first: the same copy's again
+    const float d = glm::dot(palette[i] - color, palette[i] - color);
+    if (d < nearest) nearest = d, index = i;
+    if (d == 0) break;
+  }
+  if (nearest > 0 && palette.size() < static_cast<std::size_t>(kInkColors)) {
+    index = palette.size();
+    palette.push_back(color);
+  }
+  return reach * kInkColors + static_cast<float>(index);
+}
 
 // A rectangle of the frame [px, from its bottom left corner, as glScissor takes it].
 struct PixelRect {
@@ -537,7 +567,7 @@ struct Renderer::Gl {
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
   // The screen outline's: what each pixel shows and its outline colour (attachments 1 and 2).
-  GLuint infoTex = 0, inkTex = 0;
+  GLuint infoTex = 0;
   GLuint edgeFbo = 0;  // the colour alone, drawn into by the edge pass while it reads those
   int fboW = 0, fboH = 0, infoW = 0, infoH = 0;
   bool drawn = false;
@@ -556,6 +586,7 @@ struct Renderer::Gl {
   std::vector<PixelRect> outlinedRects;
   std::vector<std::uint8_t> edgeTiles;
   std::vector<std::array<int, 4>> edgeRects;
+  std::vector<Vec3> palette;  // the frame's outline colours, by the index in their pixels' ink
   UiDrawList uiList;
   std::vector<float> particleData;
   int frameCounter = 0;
@@ -586,7 +617,6 @@ struct Renderer::Gl {
     if (edgeFbo) glDeleteFramebuffers(1, &edgeFbo), edgeFbo = 0;
     if (colorTex) glDeleteTextures(1, &colorTex), colorTex = 0;
     if (infoTex) glDeleteTextures(1, &infoTex), infoTex = 0;
-    if (inkTex) glDeleteTextures(1, &inkTex), inkTex = 0;
     if (depthRb) glDeleteRenderbuffers(1, &depthRb), depthRb = 0;
     fboW = fboH = infoW = infoH = 0;
     drawn = false;
@@ -707,18 +737,14 @@ struct Renderer::Gl {
     if (infoTex && infoW == fboW && infoH == fboH) return;
     if (!infoTex) {
       glGenTextures(1, &infoTex);
-      glGenTextures(1, &inkTex);
       glGenFramebuffers(1, &edgeFbo);
     }
-    for (GLuint t : {infoTex, inkTex}) {
-      glBindTexture(GL_TEXTURE_2D, t);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fboW, fboH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
+    glBindTexture(GL_TEXTURE_2D, infoTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fboW, fboH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, infoTex, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, inkTex, 0);
     // The edge pass draws into the colour while it reads the information: another framebuffer,
     // so that no texture it reads is attached to the one it draws into.
     glBindFramebuffer(GL_FRAMEBUFFER, edgeFbo);
@@ -944,11 +970,10 @@ void Renderer::beginFrame(int w, int h, const Rgba& clear) {
 }
 
 // What the frame's draws write: 1 the colour alone (the sky, shadows, blended meshes, particles),
-// 2 also the screen outline's information (opaque meshes), 3 also the outline colour (outlined ones).
+// 2 also the screen outline's information (opaque meshes).
 void Renderer::setDrawBuffers(int targets) {
-  const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, targets >= 2 ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE),
-                             targets >= 3 ? GLenum(GL_COLOR_ATTACHMENT2) : GLenum(GL_NONE)};
-  glDrawBuffers(gl_->infoTex ? 3 : 1, buffers);
+  const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, targets >= 2 ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE)};
+  glDrawBuffers(gl_->infoTex ? 2 : 1, buffers);
 }
 
 void Renderer::drawSky(const Material& m) {
@@ -1270,11 +1295,16 @@ void Renderer::render() {
     constexpr int copyIds = kLastId - kStaticIds;
     int copies = 0;
     float widestOutline = 0;
+    for (const auto& b : g.batches)
+      if (b.key.outline)
+        for (const Instance& inst : b.instances) widestOutline = std::max(widestOutline, inst.params.x);
+    const EdgeTaps taps = edgeTapsFor(widestOutline);
+    g.palette.clear();
     for (auto& b : g.batches) {
       if (b.indexCount < 0)
         for (Instance& inst : b.instances) inst.params.w = static_cast<float>(copies++ % copyIds + 1);
-      if (b.key.outline)
-        for (const Instance& inst : b.instances) widestOutline = std::max(widestOutline, inst.params.x);
+      if (screenOutline && b.key.outline)
+        for (Instance& inst : b.instances) inst.outline.a = inkOf(inst, taps, g.palette);
       b.first = g.frameInstances.size();
       g.frameInstances.insert(g.frameInstances.end(), b.instances.begin(), b.instances.end());
     }
@@ -1335,13 +1365,8 @@ void Renderer::render() {
     };
 
     if (screenOutline) {
-      // The outlined batches come first (see the upload): only they write the outline colour.
-      setDrawBuffers(3);
-      bool inked = true;
-      for (const Batch& b : g.batches) {
-        if (inked && !b.key.outline) setDrawBuffers(2), inked = false;
-        drawBatch(b, false);
-      }
+      setDrawBuffers(2);
+      for (const Batch& b : g.batches) drawBatch(b, false);
       setDrawBuffers(1);
       if (widestOutline > 0) {
         const int beforeOutlines = stats_.triangles;
@@ -1430,14 +1455,14 @@ void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
   glDisable(GL_CULL_FACE);
   glUseProgram(g.edges.id);
   const float steps = kInfoDepthSteps / farClip;  // depth steps a unit
+  const EdgeTaps taps = edgeTapsFor(widestPx);
   glUniform1i(g.edges.at("u_info"), 0);
-  glUniform1i(g.edges.at("u_ink"), 1);
-  glUniform1i(g.edges.at("u_near"), std::max(1, static_cast<int>(std::lround(widestPx / 2))));
-  glUniform1i(g.edges.at("u_far"), std::max(2, static_cast<int>(widestPx)));
+  glUniform1i(g.edges.at("u_near"), taps.nearPx);
+  glUniform1i(g.edges.at("u_far"), taps.farPx);
+  if (!g.palette.empty())
+    glUniform3fv(g.edges.at("u_palette"), static_cast<GLsizei>(g.palette.size()), glm::value_ptr(g.palette[0]));
   glUniform1f(g.edges.at("u_gap"), kEdgeGap * steps);
   glUniform1f(g.edges.at("u_gapPerStep"), kEdgeGapPx / pxPerUnitAtOne);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, g.inkTex);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.infoTex);
   glBindVertexArray(g.shadowVao);  // any VAO: the pass reads no attributes
@@ -1455,10 +1480,7 @@ void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
     ++stats_.triangles;
   }
   glDisable(GL_SCISSOR_TEST);
-  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into them
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into it
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
