@@ -440,6 +440,7 @@ constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLa
                                           // id and overlap on screen get no line between them)
 constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
 constexpr int kEdgeTile = 16;             // [px] the squares the edge pass is drawn over, or not
+constexpr int kOpaqueParts = 4;           // the screen outline's opaque pass is flushed in parts
 constexpr int kInkColors = 64;            // outline colours a frame tells apart (kEdgeFragment)
 
 namespace {
@@ -1366,7 +1367,24 @@ void Renderer::render() {
 
     if (screenOutline) {
       setDrawBuffers(2);
-      for (const Batch& b : g.batches) drawBatch(b, false);
+      // The edge pass reads what these draws write, so the GL must have filled them all first.
+      // Flushed in parts, a software driver's threads fill the first parts while the later ones
+      // are still being shaded and binned here, and less is left to wait for at the edge pass.
+      auto trianglesOf = [](const Batch& b) {
+        if (!b.mesh) return std::size_t{0};
+        return static_cast<std::size_t>(b.indexCount < 0 ? b.mesh->indexCount : b.indexCount) / 3 * b.instances.size();
+      };
+      std::size_t opaque = 0, sent = 0;
+      for (const Batch& b : g.batches) opaque += trianglesOf(b);
+      int part = 1;
+      for (const Batch& b : g.batches) {
+        drawBatch(b, false);
+        sent += trianglesOf(b);
+        if (part < kOpaqueParts && sent * kOpaqueParts >= opaque * static_cast<std::size_t>(part)) {
+          glFlush();
+          while (part < kOpaqueParts && sent * kOpaqueParts >= opaque * static_cast<std::size_t>(part)) ++part;
+        }
+      }
       setDrawBuffers(1);
       if (widestOutline > 0) {
         const int beforeOutlines = stats_.triangles;
