@@ -5,6 +5,8 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -236,9 +238,13 @@ struct StaticGroup {
     Bounds bounds;
     GLsizei firstIndex[kSlabLevels] = {}, indexCount[kSlabLevels] = {};
     int level = -1;  // drawn at last frame; -1: not drawn
+    // Of an outlined group: the box of each merged mesh's triangles in the slab (where the screen
+    // outline can draw; the slab's own box spans every mesh across the level).
+    std::vector<Bounds> parts;
   };
   std::vector<Slab> slabs;
   int levels = 1;  // kSlabLevels for a height field
+  std::vector<std::uint32_t> partStarts;  // the first vertex of each merged mesh
 };
 
 bool isHeightField(const MeshData& m) {
@@ -303,7 +309,20 @@ void cutIntoSlabs(StaticGroup& g) {
       hi = glm::max(hi, m.positions[i]);
     }
     // The outline hull reaches a little past the triangles.
-    g.slabs.push_back({Bounds::fromMinMax(lo - Vec3(0.5f), hi + Vec3(0.5f))});
+    g.slabs.emplace_back().bounds = Bounds::fromMinMax(lo - Vec3(0.5f), hi + Vec3(0.5f));
+    if (!g.outline) continue;
+    // A mesh's triangles are one run in the list (in the order they were merged).
+    std::size_t part = std::numeric_limits<std::size_t>::max();
+    for (std::size_t t = 0; t < indices.size(); ++t) {
+      const std::uint32_t i = indices[t];
+      const auto p = static_cast<std::size_t>(std::upper_bound(g.partStarts.begin(), g.partStarts.end(), i) - g.partStarts.begin()) - 1;
+      const Vec3& v = m.positions[i];
+      if (p != part) {
+        part = p;
+        g.slabs.back().parts.push_back(Bounds::fromMinMax(v, v));
+      }
+      g.slabs.back().parts.back().encapsulate(v);
+    }
   }
   // The ground a slab's triangles cover, seen from above: a far level that covers less (rows
   // that are not a grid's, merged into a gap) is not used; the level before it stands instead.
@@ -420,6 +439,125 @@ constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLa
                                           // over again after the last (two copies that take one
                                           // id and overlap on screen get no line between them)
 constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
+constexpr int kEdgeTile = 16;             // [px] the squares the edge pass is drawn over, or not
+constexpr int kOpaqueParts = 4;           // the screen outline's opaque pass is flushed in parts
+constexpr int kInkColors = 64;            // outline colours a frame tells apart (kEdgeFragment)
+
+namespace {
+
+// The two distances the edge pass looks out to [px] for the frame's widest outline.
+struct EdgeTaps {
+  int nearPx, farPx;
+};
+EdgeTaps edgeTapsFor(float widestPx) {
+  return {std::max(1, static_cast<int>(std::lround(widestPx / 2))), std::max(2, static_cast<int>(widestPx))};
+}
+
+// What an outlined copy writes as its pixels' ink (see kLitFragment): how far its outline
+// reaches (0: to neither tap, 1: to the near one, 2: to both; its width in 1/16 px) and its
+// colour's place in the frame's `palette`. A colour the full palette lacks takes the nearest.
+float inkOf(const Instance& inst, const EdgeTaps& taps, std::vector<Vec3>& palette) {
+  const float width = std::clamp(std::floor(inst.params.x * 16 + 0.5f), 1.0f, 255.0f) / 16;
+  const float reach = (width >= static_cast<float>(taps.nearPx) ? 1.0f : 0.0f) + (width >= static_cast<float>(taps.farPx) ? 1.0f : 0.0f);
+  const Vec3 color(inst.outline);
+  std::size_t index = palette.size();
+  float nearest = std::numeric_limits<float>::max();
+  for (std::size_t i = palette.size(); i-- > 0;) {  // the last added first: the same copy's again
+    const float d = glm::dot(palette[i] - color, palette[i] - color);
+    if (d < nearest) nearest = d, index = i;
+    if (d == 0) break;
+  }
+  if (nearest > 0 && palette.size() < static_cast<std::size_t>(kInkColors)) {
+    index = palette.size();
+    palette.push_back(color);
+  }
+  return reach * kInkColors + static_cast<float>(index);
+}
+
+// A rectangle of the frame [px, from its bottom left corner, as glScissor takes it].
+struct PixelRect {
+  float x0, y0, x1, y1;
+};
+
+// The rectangle on a w x h frame that holds box `b` seen through `viewProj`: the bounds of its
+// corners in front of the plane `nearW` along the view, and of the points where its edges cross
+// that plane (a box beside the camera reaches behind it). False when none of it is in front.
+bool screenRectOf(const Mat4& viewProj, const Bounds& b, float nearW, int w, int h, PixelRect& out) {
+  Vec4 corners[8];
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 s((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    corners[i] = viewProj * Vec4(b.center + b.extents * s, 1);
+  }
+  float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+  float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  bool any = false;
+  auto add = [&](const Vec4& c) {
+    any = true;
+    for (int k = 0; k < 2; ++k) {
+      const float ndc = c[k] / c.w;
+      lo[k] = std::min(lo[k], ndc);
+      hi[k] = std::max(hi[k], ndc);
+    }
+  };
+  for (int i = 0; i < 8; ++i) {
+    if (corners[i].w >= nearW) add(corners[i]);
+    for (int bit : {1, 2, 4}) {
+      const int j = i | bit;
+      if (j == i) continue;
+      const Vec4& a = corners[i];
+      const Vec4& c = corners[j];
+      if ((a.w >= nearW) != (c.w >= nearW)) add(a + (c - a) * ((nearW - a.w) / (c.w - a.w)));
+    }
+  }
+  if (!any) return false;
+  out = {(lo[0] * 0.5f + 0.5f) * static_cast<float>(w), (lo[1] * 0.5f + 0.5f) * static_cast<float>(h),
+         (hi[0] * 0.5f + 0.5f) * static_cast<float>(w), (hi[1] * 0.5f + 0.5f) * static_cast<float>(h)};
+  return out.x1 >= 0 && out.y1 >= 0 && out.x0 <= static_cast<float>(w) && out.y0 <= static_cast<float>(h);
+}
+
+// The squares of a w x h frame within `marginPx` of any of `rects`, as few rectangles [px]:
+// runs of squares along a row, each grown down over the rows below that have the same run.
+void coverWithTiles(const std::vector<PixelRect>& rects, int w, int h, float marginPx, std::vector<std::uint8_t>& tiles,
+                    std::vector<std::array<int, 4>>& out) {
+  const int tw = (w + kEdgeTile - 1) / kEdgeTile, th = (h + kEdgeTile - 1) / kEdgeTile;
+  tiles.assign(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), 0);
+  auto tileOf = [](float px, int count) {
+    return std::clamp(static_cast<int>(std::floor(px / kEdgeTile)), 0, count - 1);
+  };
+  for (const PixelRect& r : rects) {
+    const int x0 = tileOf(r.x0 - marginPx, tw), x1 = tileOf(r.x1 + marginPx, tw);
+    const int y0 = tileOf(r.y0 - marginPx, th), y1 = tileOf(r.y1 + marginPx, th);
+    for (int y = y0; y <= y1; ++y)
+      std::fill_n(tiles.begin() + y * tw + x0, x1 - x0 + 1, std::uint8_t{1});
+  }
+  out.clear();
+  std::vector<std::size_t> open, next;  // the rectangles that reach the row before, this row
+  for (int y = 0; y < th; ++y) {
+    next.clear();
+    const int top = std::min((y + 1) * kEdgeTile, h);
+    for (int x = 0; x < tw;) {
+      if (!tiles[static_cast<std::size_t>(y * tw + x)]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < tw && tiles[static_cast<std::size_t>(y * tw + end)]) ++end;
+      const int left = x * kEdgeTile, width = std::min(end * kEdgeTile, w) - left;
+      auto above = std::find_if(open.begin(), open.end(), [&](std::size_t i) { return out[i][0] == left && out[i][2] == width; });
+      if (above != open.end()) {
+        out[*above][3] = top - out[*above][1];
+        next.push_back(*above);
+      } else {
+        next.push_back(out.size());
+        out.push_back({left, y * kEdgeTile, width, top - y * kEdgeTile});
+      }
+      x = end;
+    }
+    std::swap(open, next);
+  }
+}
+
+}  // namespace
 
 struct Renderer::Gl {
   // The lit program in the screen outline's variant (which also writes the pixel's outline
@@ -430,7 +568,7 @@ struct Renderer::Gl {
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
   // The screen outline's: what each pixel shows and its outline colour (attachments 1 and 2).
-  GLuint infoTex = 0, inkTex = 0;
+  GLuint infoTex = 0;
   GLuint edgeFbo = 0;  // the colour alone, drawn into by the edge pass while it reads those
   int fboW = 0, fboH = 0, infoW = 0, infoH = 0;
   bool drawn = false;
@@ -444,6 +582,12 @@ struct Renderer::Gl {
   std::vector<Batch> batches;
   std::vector<Blended> blended;
   std::vector<Instance> frameInstances;
+  // The screen outline's: the boxes on screen of the frame's opaque outlined meshes, and the
+  // squares near them that the edge pass is drawn over.
+  std::vector<PixelRect> outlinedRects;
+  std::vector<std::uint8_t> edgeTiles;
+  std::vector<std::array<int, 4>> edgeRects;
+  std::vector<Vec3> palette;  // the frame's outline colours, by the index in their pixels' ink
   UiDrawList uiList;
   std::vector<float> particleData;
   int frameCounter = 0;
@@ -474,7 +618,6 @@ struct Renderer::Gl {
     if (edgeFbo) glDeleteFramebuffers(1, &edgeFbo), edgeFbo = 0;
     if (colorTex) glDeleteTextures(1, &colorTex), colorTex = 0;
     if (infoTex) glDeleteTextures(1, &infoTex), infoTex = 0;
-    if (inkTex) glDeleteTextures(1, &inkTex), inkTex = 0;
     if (depthRb) glDeleteRenderbuffers(1, &depthRb), depthRb = 0;
     fboW = fboH = infoW = infoH = 0;
     drawn = false;
@@ -595,18 +738,14 @@ struct Renderer::Gl {
     if (infoTex && infoW == fboW && infoH == fboH) return;
     if (!infoTex) {
       glGenTextures(1, &infoTex);
-      glGenTextures(1, &inkTex);
       glGenFramebuffers(1, &edgeFbo);
     }
-    for (GLuint t : {infoTex, inkTex}) {
-      glBindTexture(GL_TEXTURE_2D, t);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fboW, fboH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
+    glBindTexture(GL_TEXTURE_2D, infoTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fboW, fboH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, infoTex, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, inkTex, 0);
     // The edge pass draws into the colour while it reads the information: another framebuffer,
     // so that no texture it reads is attached to the one it draws into.
     glBindFramebuffer(GL_FRAMEBUFFER, edgeFbo);
@@ -832,11 +971,10 @@ void Renderer::beginFrame(int w, int h, const Rgba& clear) {
 }
 
 // What the frame's draws write: 1 the colour alone (the sky, shadows, blended meshes, particles),
-// 2 also the screen outline's information (opaque meshes), 3 also the outline colour (outlined ones).
+// 2 also the screen outline's information (opaque meshes).
 void Renderer::setDrawBuffers(int targets) {
-  const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, targets >= 2 ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE),
-                             targets >= 3 ? GLenum(GL_COLOR_ATTACHMENT2) : GLenum(GL_NONE)};
-  glDrawBuffers(gl_->infoTex ? 3 : 1, buffers);
+  const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, targets >= 2 ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE)};
+  glDrawBuffers(gl_->infoTex ? 2 : 1, buffers);
 }
 
 void Renderer::drawSky(const Material& m) {
@@ -1030,13 +1168,14 @@ void Renderer::render() {
           const bool outline = r->outline && mat->hasColor("_OutlineColor");
           auto it = std::find_if(g.statics.begin(), g.statics.end(), [&](const StaticGroup& s) { return s.material == mat && s.outline == outline; });
           if (it == g.statics.end()) {
-            g.statics.push_back({mat, outline, std::make_shared<MeshData>(), {}, {}});
+            g.statics.push_back({mat, outline, std::make_shared<MeshData>(), {}, {}, 1, {}});
             it = std::prev(g.statics.end());
           }
           MeshData& out = *it->merged;
           const Mat4& m = r->node().localToWorld();
           const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
           const auto base = static_cast<std::uint32_t>(out.positions.size());
+          it->partStarts.push_back(base);
           for (std::size_t i = 0; i < mesh->vertexCount(); ++i) {
             out.positions.push_back(Vec3(m * Vec4(mesh->positions[i], 1)));
             out.normals.push_back(normalizeSafe(nm * mesh->normals[i]));
@@ -1058,6 +1197,11 @@ void Renderer::render() {
     g.batchIndex.clear();
     g.batches.clear();
     g.blended.clear();
+    g.outlinedRects.clear();
+    auto addOutlined = [&](const Bounds& box) {
+      PixelRect rect;
+      if (screenRectOf(viewProj, box, camera->nearClip * 0.5f, w, h, rect)) g.outlinedRects.push_back(rect);
+    };
     const float pxPerUnitAtOne = static_cast<float>(h) / (2 * std::tan(camera->liveFieldOfView() * kDegToRad * 0.5f));
     const Vec3 camFwd = camera->node().forward();
     for (MeshRenderer* r : scene->renderers()) {
@@ -1095,6 +1239,7 @@ void Renderer::render() {
       Instance inst;
       fillInstance(inst, r->node().localToWorld(), mat, outlinePx);
       BatchKey key{mesh.get(), kind, tex0, tex1, outline};
+      if (screenOutline && outline && !mat.transparent()) addOutlined(b);
       if (mat.transparent()) {
         Blended bl{glm::length(b.center - camPos), {key, g.meshFor(mesh), {inst}, 0}};
         g.blended.push_back(std::move(bl));
@@ -1121,6 +1266,8 @@ void Renderer::render() {
         }
         const Vec3 nearest = glm::clamp(camPos, slab.bounds.center - slab.bounds.extents, slab.bounds.center + slab.bounds.extents);
         slab.level = slabLevel(glm::length(nearest - camPos), slab.level, s.levels);
+        if (screenOutline && s.outline && !s.material->transparent())
+          for (const Bounds& part : slab.parts) addOutlined(part);
       }
       for (int level = 0; level < s.levels; ++level) {
         for (std::size_t i = 0; i < s.slabs.size();) {
@@ -1149,11 +1296,16 @@ void Renderer::render() {
     constexpr int copyIds = kLastId - kStaticIds;
     int copies = 0;
     float widestOutline = 0;
+    for (const auto& b : g.batches)
+      if (b.key.outline)
+        for (const Instance& inst : b.instances) widestOutline = std::max(widestOutline, inst.params.x);
+    const EdgeTaps taps = edgeTapsFor(widestOutline);
+    g.palette.clear();
     for (auto& b : g.batches) {
       if (b.indexCount < 0)
         for (Instance& inst : b.instances) inst.params.w = static_cast<float>(copies++ % copyIds + 1);
-      if (b.key.outline)
-        for (const Instance& inst : b.instances) widestOutline = std::max(widestOutline, inst.params.x);
+      if (screenOutline && b.key.outline)
+        for (Instance& inst : b.instances) inst.outline.a = inkOf(inst, taps, g.palette);
       b.first = g.frameInstances.size();
       g.frameInstances.insert(g.frameInstances.end(), b.instances.begin(), b.instances.end());
     }
@@ -1214,12 +1366,24 @@ void Renderer::render() {
     };
 
     if (screenOutline) {
-      // The outlined batches come first (see the upload): only they write the outline colour.
-      setDrawBuffers(3);
-      bool inked = true;
+      setDrawBuffers(2);
+      // The edge pass reads what these draws write, so the GL must have filled them all first.
+      // Flushed in parts, a software driver's threads fill the first parts while the later ones
+      // are still being shaded and binned here, and less is left to wait for at the edge pass.
+      auto trianglesOf = [](const Batch& b) {
+        if (!b.mesh) return std::size_t{0};
+        return static_cast<std::size_t>(b.indexCount < 0 ? b.mesh->indexCount : b.indexCount) / 3 * b.instances.size();
+      };
+      std::size_t opaque = 0, sent = 0;
+      for (const Batch& b : g.batches) opaque += trianglesOf(b);
+      int part = 1;
       for (const Batch& b : g.batches) {
-        if (inked && !b.key.outline) setDrawBuffers(2), inked = false;
         drawBatch(b, false);
+        sent += trianglesOf(b);
+        if (part < kOpaqueParts && sent * kOpaqueParts >= opaque * static_cast<std::size_t>(part)) {
+          glFlush();
+          while (part < kOpaqueParts && sent * kOpaqueParts >= opaque * static_cast<std::size_t>(part)) ++part;
+        }
       }
       setDrawBuffers(1);
       if (widestOutline > 0) {
@@ -1309,25 +1473,32 @@ void Renderer::drawEdges(float widestPx, float pxPerUnitAtOne, float farClip) {
   glDisable(GL_CULL_FACE);
   glUseProgram(g.edges.id);
   const float steps = kInfoDepthSteps / farClip;  // depth steps a unit
+  const EdgeTaps taps = edgeTapsFor(widestPx);
   glUniform1i(g.edges.at("u_info"), 0);
-  glUniform1i(g.edges.at("u_ink"), 1);
-  glUniform1i(g.edges.at("u_near"), std::max(1, static_cast<int>(std::lround(widestPx / 2))));
-  glUniform1i(g.edges.at("u_far"), std::max(2, static_cast<int>(widestPx)));
+  glUniform1i(g.edges.at("u_near"), taps.nearPx);
+  glUniform1i(g.edges.at("u_far"), taps.farPx);
+  if (!g.palette.empty())
+    glUniform3fv(g.edges.at("u_palette"), static_cast<GLsizei>(g.palette.size()), glm::value_ptr(g.palette[0]));
   glUniform1f(g.edges.at("u_gap"), kEdgeGap * steps);
   glUniform1f(g.edges.at("u_gapPerStep"), kEdgeGapPx / pxPerUnitAtOne);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, g.inkTex);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.infoTex);
   glBindVertexArray(g.shadowVao);  // any VAO: the pass reads no attributes
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.drawCalls;
-  ++stats_.instances;
-  ++stats_.triangles;
-  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into them
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
+  // Only near the outlined meshes: a pixel farther than the widest outline from all of them
+  // takes no ink. Software drivers shade every pixel a triangle covers whether it keeps it or
+  // not, so the pass is cut to those squares with the scissor (a whole-frame triangle each).
+  coverWithTiles(g.outlinedRects, g.fboW, g.fboH, std::ceil(widestPx) + 1, g.edgeTiles, g.edgeRects);
+  const bool whole = g.edgeRects.size() == 1 && g.edgeRects[0] == std::array<int, 4>{0, 0, g.fboW, g.fboH};
+  if (!whole) glEnable(GL_SCISSOR_TEST);
+  for (const auto& r : g.edgeRects) {
+    if (!whole) glScissor(r[0], r[1], r[2], r[3]);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    ++stats_.instances;
+    ++stats_.triangles;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindTexture(GL_TEXTURE_2D, 0);  // the next frame draws into it
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);

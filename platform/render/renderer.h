@@ -46,7 +46,7 @@ struct FrameStats {
   int drawCalls = 0;
   int instances = 0;         // meshes drawn (an instanced call counts each copy)
   int triangles = 0;         // every triangle submitted, outlines included
-  int outlineTriangles = 0;  // of them, the outlines' (the hulls, or the edge pass's one)
+  int outlineTriangles = 0;  // of them, the outlines' (the hulls, or the edge pass's: one a rectangle)
   int culled = 0;            // meshes (and static chunks) left out: outside the view or too small
   int staticBatches = 0;
   int particles = 0;

@@ -31,14 +31,14 @@ flat out vec4 v_color;
 flat out vec4 v_color2;
 flat out vec4 v_params;  // w: the copy's id in the frame (the screen outline's)
 #ifdef SCREEN_OUTLINE
-flat out vec4 v_outline;  // rgb: "_OutlineColor", a: width [px]
+flat out float v_ink;  // the outline's reach and colour, as the edge pass reads them
 #endif
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   mat3 normalMatrix = mat3(i_normal0, i_normal1, i_normal2);
 #ifdef SCREEN_OUTLINE
-  v_outline = vec4(i_outline.rgb, i_params.x);
+  v_ink = i_outline.a;
 #endif
   v_color = i_color;
   v_normal = normalMatrix * a_normal;
@@ -69,25 +69,23 @@ in vec2 v_uv;
 flat in vec4 v_color;
 flat in vec4 v_color2;
 flat in vec4 v_params;
-layout(location = 0) out vec4 o_color;  // located: with the screen outline's there are three
+layout(location = 0) out vec4 o_color;  // located: with the screen outline's there are two
 #ifdef SCREEN_OUTLINE
-// What the edge pass reads of the pixel, in two targets of 8 bits a channel (the format software
-// drivers write and read fastest): in the first its distance along the view (r, g: high and low
-// byte, u_depthScale steps a unit; 65535: nothing), the copy's id (b: 1..255; 0: nothing) and its
-// outline width (a: in 1/16 px; 0: not outlined); in the second its outline colour.
+// What the edge pass reads of the pixel, in one target of 8 bits a channel (the format software
+// drivers write and read fastest): its distance along the view (r, g: high and low byte,
+// u_depthScale steps a unit; 65535: nothing), the copy's id (b: 1..255; 0: nothing) and its ink
+// (a: 64 times how far its outline reaches, 0 to neither of the edge pass's taps, 1 to the near
+// one, 2 to both; plus its colour's place in the frame's palette; 0: not outlined).
 uniform int u_outlined;
 uniform float u_depthScale;
-flat in vec4 v_outline;
+flat in float v_ink;
 layout(location = 1) out vec4 o_info;
-layout(location = 2) out vec4 o_ink;
 #endif
 void main() {
 #ifdef SCREEN_OUTLINE
   float steps = floor(clamp(u_depthScale / gl_FragCoord.w, 0.0, 65534.0));
   float high = floor(steps / 256.0);
-  float width = u_outlined == 1 ? clamp(floor(v_outline.a * 16.0 + 0.5), 1.0, 255.0) : 0.0;
-  o_info = vec4(high, steps - high * 256.0, v_params.w, width) / 255.0;
-  o_ink = vec4(v_outline.rgb, 1.0);
+  o_info = vec4(high, steps - high * 256.0, v_params.w, u_outlined == 1 ? v_ink : 0.0) / 255.0;
 #endif
   vec4 base = v_color;
   if (v_params.z > 0.0 && fract(v_uv.y / v_params.z) >= 0.5) base = v_color2;
@@ -169,25 +167,26 @@ inline constexpr const char* kEdgeFragment = R"(
 precision highp float;
 precision highp int;
 uniform sampler2D u_info;
-uniform sampler2D u_ink;
 uniform int u_near;          // [px] the nearer taps: half the widest outline of the frame (1 at least)
 uniform int u_far;           // [px] the farther: the widest outline, rounded down (2 at least)
 uniform float u_gap;
 uniform float u_gapPerStep;
+uniform vec3 u_palette[64];  // the frame's outline colours
 out vec4 o_color;
 ivec2 p;
 ivec2 last;
 float hereId;
 float nearest;
-ivec2 best;
+float best;  // the ink of the nearest outlined copy met, times 255
 bool found;
-void tap(ivec2 o) {
+// `reach`: how far an outline must reach to be met there (1: the near taps, 2: the far ones).
+void tap(ivec2 o, float reach) {
   vec4 q = texelFetch(u_info, clamp(p + o, ivec2(0), last), 0);
   float depth = dot(q.rg, vec2(65280.0, 255.0));
-  float width = q.a * 15.9375;
-  if (q.b != hereId && depth < nearest && float(o.x * o.x + o.y * o.y) <= width * width) {
+  float ink = floor(q.a * 255.0 + 0.5);
+  if (q.b != hereId && depth < nearest && ink >= reach * 64.0) {
     nearest = depth;
-    best = o;
+    best = ink;
     found = true;
   }
 }
@@ -199,14 +198,14 @@ void main() {
   float depth = dot(here.rg, vec2(65280.0, 255.0));
   nearest = depth - u_gap - u_gapPerStep * depth;
   found = false;
-  best = ivec2(0);
+  best = 0.0;
   // Across and along only: for a straight edge at any slant a tap off the axes within the same
   // distance would reach no farther than these do (only into sharp corners). A fixed set (no
   // loop): software GL in browsers runs a loop here many times slower.
-  tap(ivec2(u_near, 0)); tap(ivec2(-u_near, 0)); tap(ivec2(0, u_near)); tap(ivec2(0, -u_near));
-  tap(ivec2(u_far, 0)); tap(ivec2(-u_far, 0)); tap(ivec2(0, u_far)); tap(ivec2(0, -u_far));
+  tap(ivec2(u_near, 0), 1.0); tap(ivec2(-u_near, 0), 1.0); tap(ivec2(0, u_near), 1.0); tap(ivec2(0, -u_near), 1.0);
+  tap(ivec2(u_far, 0), 2.0); tap(ivec2(-u_far, 0), 2.0); tap(ivec2(0, u_far), 2.0); tap(ivec2(0, -u_far), 2.0);
   if (!found) discard;
-  o_color = vec4(texelFetch(u_ink, clamp(p + best, ivec2(0), last), 0).rgb, 1.0);
+  o_color = vec4(u_palette[int(mod(best, 64.0))], 1.0);
 }
 )";
 

@@ -2,7 +2,10 @@
 // around what is outlined, nothing around what is not, and the project setting that picks the path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "tests/platform/render/offscreen.h"
 
@@ -160,6 +163,69 @@ TEST_F(OutlineTest, NoLineWhereOneMeshComesOutOfAnother) {
       EXPECT_COLOR_NEAR(seam.next, other, 0.01f);
     }
     EXPECT_GT(inkPixels(frame), 100) << "the box is outlined";
+  }
+}
+
+// A long outlined mesh that runs past the camera (as a kerb beside the track, its near end behind
+// the camera) is outlined down to the frame's bottom edge, as a moving mesh and merged into the
+// level's static geometry.
+TEST_F(OutlineTest, MeshRunningPastTheCameraIsOutlinedDownToTheFramesEdge) {
+  addCamera(Vec3(0, 0, -4));
+  auto& kerb = addBox(Vec3(-0.4f, -0.9f, 6), material(kBoxColor), Vec3(0.3f, 0.3f, 24));  // z from -6 to 18
+  for (bool merged : {false, true}) {
+    if (merged) {
+      kerb.setMesh(platform::primitiveMesh(platform::MeshShape::Box));
+      kerb.isStatic = true;
+    }
+    for (OutlineMode mode : kBothPaths) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + (merged ? " merged" : " moving"));
+      renderer().setOutlineMode(mode);
+      const auto frame = drawFrame();
+      for (int y : {kHeight - 2, kHeight - 20}) {
+        SCOPED_TRACE(y);
+        int x = 0;
+        while (x < kWidth && distance(frame.pixel(x, y), kBoxColor) > 0.01f) ++x;
+        ASSERT_LT(x, kWidth / 2) << "the kerb is in the frame's left half";
+        const Run right = walk(frame, x, y, 1, 0);
+        EXPECT_GE(right.ink, 1);
+        EXPECT_LE(right.ink, 4);
+        EXPECT_COLOR_NEAR(right.next, background(), 0.02f);
+      }
+    }
+  }
+}
+
+// Copies outlined in different colours keep their own: each of 80 small boxes, outlined in a
+// colour of its own, has its edge in that colour, exactly for as many colours as the screen
+// outline tells apart in a frame (64), in the nearest of them for the ones after.
+TEST_F(OutlineTest, EachMeshKeepsItsOwnOutlineColour) {
+  addCamera(Vec3(0, 0, -4));
+  constexpr int kColumns = 10, kRows = 8, kExact = 64;
+  std::vector<std::pair<Vec3, Rgba>> boxes;
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    // Spread over the range in the order they are drawn, so that the nearest of the first ones
+    // is near every later one.
+    const float t = std::fmod(static_cast<float>(i) * 0.618034f, 1.0f);
+    const Rgba ink{0.1f + 0.8f * t, 0.05f, 0.9f - 0.8f * t};
+    const Vec3 at(-1.1f + 2.2f * static_cast<float>(i % kColumns) / (kColumns - 1), -2 + 4.0f * static_cast<float>(i / kColumns) / (kRows - 1), 0);
+    auto m = material(kBoxColor);
+    m->setColor("_OutlineColor", ink);
+    addBox(at, m, Vec3(0.12f));
+    boxes.emplace_back(at, ink);
+  }
+  for (OutlineMode mode : kBothPaths) {
+    SCOPED_TRACE(nameOf(mode));
+    renderer().setOutlineMode(mode);
+    const auto frame = drawFrame();
+    for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+      SCOPED_TRACE(i);
+      const Vec3 s = platform::Camera::main()->worldToScreenPoint(boxes[i].first);
+      int x = static_cast<int>(s.x);
+      const int y = kHeight - 1 - static_cast<int>(s.y);
+      ASSERT_LT(distance(frame.pixel(x, y), kBoxColor), 0.01f);
+      while (distance(frame.pixel(x, y), kBoxColor) < 0.02f) ++x;
+      EXPECT_COLOR_NEAR(frame.pixel(x, y), boxes[i].second, mode == OutlineMode::Screen && i >= kExact ? 0.05f : 0.02f);
+    }
   }
 }
 
