@@ -567,7 +567,7 @@ struct Renderer::Gl {
   GLuint quadVbo = 0, shadowVao = 0, shadowVbo = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
-  // The screen outline's: what each pixel shows and its outline colour (attachments 1 and 2).
+  // The screen outline's: what each pixel shows, how far, and its ink (attachment 1).
   GLuint infoTex = 0;
   GLuint edgeFbo = 0;  // the colour alone, drawn into by the edge pass while it reads those
   int fboW = 0, fboH = 0, infoW = 0, infoH = 0;
@@ -733,17 +733,22 @@ struct Renderer::Gl {
     return std::nullopt;
   }
 
-  // The screen outline's two targets beside the colour (made on the path's first frame).
+  // An 8-bit RGBA target of w x h, read pixel for pixel.
+  static void sizeTarget(GLuint tex, int w, int h) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+
+  // The screen outline's information target beside the colour (made on the path's first frame).
   void ensureInfoTarget() {
     if (infoTex && infoW == fboW && infoH == fboH) return;
     if (!infoTex) {
       glGenTextures(1, &infoTex);
       glGenFramebuffers(1, &edgeFbo);
     }
-    glBindTexture(GL_TEXTURE_2D, infoTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fboW, fboH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    sizeTarget(infoTex, fboW, fboH);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, infoTex, 0);
     // The edge pass draws into the colour while it reads the information: another framebuffer,
@@ -762,10 +767,7 @@ struct Renderer::Gl {
       glGenRenderbuffers(1, &depthRb);
     }
     // The colour is a texture so that showing the frame is one draw of it (see showFrame).
-    glBindTexture(GL_TEXTURE_2D, colorTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    sizeTarget(colorTex, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
