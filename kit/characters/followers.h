@@ -13,29 +13,47 @@ namespace kit {
 enum class FollowUpdateMode : int { PhysicsStep = 0, Frame = 1, LateFrame = 2 };
 
 // What both followers share: the phase they follow in and the switch that stops them for good.
-class PhaseFollower : public platform::Component {
+//
+// A late follow that depends on nothing but where its target stands waits until its node (or
+// anything under it) is read: by then nothing has moved the target since the late steps, so
+// the reader sees what following at once would have left, and a follower that nobody reads
+// (a headless run's officer's cap) neither follows nor has its target's bones written. Two
+// followers of one node owe it together, and follow in their order.
+class PhaseFollower : public platform::Component, private platform::OwedPose {
  public:
   FollowUpdateMode updateMode = FollowUpdateMode::Frame;
   bool canUpdate = true;
 
-  void StopUpdating() { canUpdate = false; }
+  // Stops following for good, where the last follow left the node.
+  void StopUpdating();
 
   template <class T>
   static void describe(platform::Fields<T>& f) {
     f.add("updateMode", &T::updateMode).add("canUpdate", &T::canUpdate);
   }
 
+  ~PhaseFollower() override;
+
  protected:
   // One follow step, in the chosen phase, while following is on.
   virtual void Follow() = 0;
+  // Whether the follow reads nothing but the target and the node (no time step, nothing
+  // carried from one follow to the next), so that it may wait until the node is read.
+  virtual bool followsWhenRead() const = 0;
   void onFixedUpdate() override { run(FollowUpdateMode::PhysicsStep); }
   void onUpdate() override { run(FollowUpdateMode::Frame); }
   void onLateUpdate() override { run(FollowUpdateMode::LateFrame); }
+  void onDisable() override { settle(); }
 
  private:
-  void run(FollowUpdateMode phase) {
-    if (phase == updateMode && canUpdate) Follow();
-  }
+  void run(FollowUpdateMode phase);
+  bool owe();     // the follow waits for a reader; false: follow now
+  void settle();  // what it owes, followed now
+  void writeOwedPose() override;
+  void forget();  // gone with a follow owed: nothing points here any more
+
+  PhaseFollower* lead_ = nullptr;  // while a follow is owed: who marked the node (maybe this)
+  PhaseFollower* next_ = nullptr;  // the next follower owed with the lead, in order
 };
 
 class FollowTarget : public PhaseFollower {
@@ -53,6 +71,7 @@ class FollowTarget : public PhaseFollower {
  protected:
   void onStart() override;
   void Follow() override;
+  bool followsWhenRead() const override { return true; }
 };
 
 class FollowTargetRotation : public PhaseFollower {
@@ -69,6 +88,7 @@ class FollowTargetRotation : public PhaseFollower {
 
  protected:
   void Follow() override;
+  bool followsWhenRead() const override { return !smoothing; }
 };
 
 // Keeps its node facing the way the main camera faces (sprites, labels).

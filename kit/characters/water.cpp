@@ -46,8 +46,8 @@ void StopFollowOnWaterCollision::onDestroy() {
 }
 
 void StopFollowOnWaterCollision::WaterCollision_OnPlayerCollision() {
-  if (FollowTarget* f = followPosition.get()) f->canUpdate = false;
-  if (FollowTargetRotation* f = followRotation.get()) f->canUpdate = false;
+  if (FollowTarget* f = followPosition.get()) f->StopUpdating();
+  if (FollowTargetRotation* f = followRotation.get()) f->StopUpdating();
 }
 
 }  // namespace kit

@@ -167,15 +167,19 @@ void SceneNode::settleOwed() const {
   by->writeOwedPose();
 }
 
-bool SceneNode::markOwedBelow(OwedPose& by) {
+bool SceneNode::markOwedBelow(OwedPose& by) { return markOwedFrom(by, false); }
+bool SceneNode::markOwed(OwedPose& by) { return markOwedFrom(by, true); }
+
+bool SceneNode::markOwedFrom(OwedPose& by, bool self) {
   // Depth first; on meeting another's mark, what was marked so far is cleared again.
   std::vector<SceneNode*> stack;
-  for (auto& c : children_) stack.push_back(c.get());
+  if (self) stack.push_back(this);
+  else for (auto& c : children_) stack.push_back(c.get());
   while (!stack.empty()) {
     SceneNode* n = stack.back();
     stack.pop_back();
     if (n->owedPose_ && n->owedPose_ != &by) {
-      clearOwedBelow(by);
+      self ? clearOwed(by) : clearOwedBelow(by);
       return false;
     }
     n->owedPose_ = &by;
@@ -185,10 +189,12 @@ bool SceneNode::markOwedBelow(OwedPose& by) {
 }
 
 void SceneNode::clearOwedBelow(const OwedPose& by) {
-  for (auto& c : children_) {
-    if (c->owedPose_ == &by) c->owedPose_ = nullptr;
-    c->clearOwedBelow(by);
-  }
+  for (auto& c : children_) c->clearOwed(by);
+}
+
+void SceneNode::clearOwed(const OwedPose& by) {
+  if (owedPose_ == &by) owedPose_ = nullptr;
+  clearOwedBelow(by);
 }
 
 // A pose set to what it is already changes nothing: its node and the nodes under it keep their

@@ -123,6 +123,10 @@ class SceneNode {
   bool markOwedBelow(OwedPose& by);
   // Clears the marks `by` made under this node.
   void clearOwedBelow(const OwedPose& by);
+  // As markOwedBelow and clearOwedBelow, this node included (one that owes the node its own
+  // pose: a follower).
+  bool markOwed(OwedPose& by);
+  void clearOwed(const OwedPose& by);
   OwedPose* owedPose() const { return owedPose_; }
   // For a cache fetch ahead: where the local position and scale lie, from the node's address
   // alone (nothing is read: the node may be gone).
@@ -190,6 +194,7 @@ class SceneNode {
     if (owedPose_) [[unlikely]] settleOwed();
   }
   void settleOwed() const;
+  bool markOwedFrom(OwedPose& by, bool self);
   void updateActiveInHierarchy(std::vector<SceneNode*>& changed);
   template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;

@@ -72,6 +72,105 @@ TEST_F(Followers, RotationCopiesOrSmoothsAndAMissingTargetIsReported) {
   EXPECT_EQ(log.count("FollowTargetRotation on 'Follower' has no target"), 1);
 }
 
+// Stands in for an animator: owes the bone under its rig a pose until something reads it.
+struct Rig : platform::OwedPose {
+  platform::SceneNode* root = nullptr;
+  platform::SceneNode* bone = nullptr;
+  Vec3 position{0};
+  platform::Quat rotation = platform::identity();
+  int writes = 0;
+  void owe(const Vec3& p, const platform::Quat& q) {
+    position = p;
+    rotation = q;
+    ASSERT_TRUE(root->markOwedBelow(*this));
+  }
+  void writeOwedPose() override {
+    ++writes;
+    root->clearOwedBelow(*this);
+    bone->setLocalPosition(position);
+    bone->setLocalRotation(rotation);
+  }
+};
+
+class LateFollowers : public Followers {
+ protected:
+  void SetUp() override {
+    Followers::SetUp();
+    rig.root = target;
+    rig.bone = &target->createChild("Head");
+    rig.bone->setLocalPosition({0, 1.5f, 0});
+    gear = &scene->createNode("Gear");
+    gear->setPosition({0, 1.5f, 0.25f});
+    badge = &gear->createChild("Badge");
+    badge->setLocalPosition({0, 0, 1});
+    follow = &gear->addComponent<kit::FollowTarget>();
+    turn = &gear->addComponent<kit::FollowTargetRotation>();
+    for (kit::PhaseFollower* f : {static_cast<kit::PhaseFollower*>(follow),
+                                  static_cast<kit::PhaseFollower*>(turn)})
+      f->updateMode = kit::FollowUpdateMode::LateFrame;
+    follow->target = rig.bone;
+    turn->target = rig.bone;
+    step();  // started: the offset (0, 0, 0.25) is taken
+  }
+  // Where following at once would have put the badge, the bone posed as the rig owes it.
+  Vec3 followedBadge() const {
+    return rig.position + Vec3(0, 0, 0.25f) + rig.rotation * Vec3(0, 0, 1);
+  }
+  Rig rig;
+  platform::SceneNode* gear = nullptr;
+  platform::SceneNode* badge = nullptr;
+  kit::FollowTarget* follow = nullptr;
+  kit::FollowTargetRotation* turn = nullptr;
+};
+
+TEST_F(LateFollowers, FollowOnlyWhenReadAndThenAsIfAtOnce) {
+  const platform::Quat turned = platform::fromEuler({0, 90, 0});
+  rig.owe({1, 1.5f, 2}, turned);
+  step(3);
+  EXPECT_EQ(rig.writes, 0);  // nobody looked at the gear: the bone was never written
+  const Vec3 at = badge->position();
+  EXPECT_EQ(rig.writes, 1);
+  EXPECT_LT(glm::distance(at, followedBadge()), 1e-5f);
+  EXPECT_LT(platform::angleBetween(gear->rotation(), turned), 1e-3f);
+
+  // Read every frame, it follows every frame.
+  for (float x : {3.0f, 4.0f}) {
+    rig.owe({x, 1.5f, 2}, turned);
+    step();
+    EXPECT_LT(glm::distance(badge->position(), followedBadge()), 1e-5f);
+  }
+
+  // Smoothing needs the frame's time: that follower follows at once again.
+  turn->smoothing = true;
+  rig.owe({5, 1.5f, 2}, platform::identity());
+  step();
+  EXPECT_EQ(rig.writes, 4);
+}
+
+TEST_F(LateFollowers, AFollowOwedIsMadeBeforeStoppingOrGoing) {
+  rig.owe({1, 1.5f, 2}, platform::identity());
+  step();
+  follow->StopUpdating();  // the follow owed is made; after that the place stays
+  EXPECT_EQ(rig.writes, 1);
+  rig.owe({7, 1.5f, 2}, platform::identity());
+  step();
+  EXPECT_LT(glm::distance(badge->position(), Vec3(1, 1.5f, 3.25f)), 1e-5f);
+
+  // Gone while owed, with the other still owing after it: nothing dangles, the rest follows.
+  follow->canUpdate = true;
+  rig.owe({2, 1.5f, 2}, platform::fromEuler({0, 90, 0}));
+  step();
+  engine().destroy(*follow);
+  step();
+  EXPECT_LT(platform::angleBetween(gear->rotation(), platform::fromEuler({0, 90, 0})), 1e-3f);
+  EXPECT_LT(glm::distance(gear->position(), Vec3(2, 1.5f, 2.25f)), 1e-5f);
+  rig.owe({3, 1.5f, 2}, platform::identity());
+  step();
+  engine().destroy(*gear);
+  step();
+  EXPECT_EQ(rig.bone->owedPose(), nullptr);  // it followed as it went
+}
+
 TEST_F(Followers, CameraControllerGlidesTowardsItsView) {
   auto& far = scene->createNode("Far");
   far.setPosition({0, 10, -10});
