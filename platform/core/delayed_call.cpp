@@ -4,6 +4,15 @@
 #include <algorithm>
 
 namespace platform {
+namespace {
+
+// The heaps' order: the later deadline (then the later call) sinks.
+template <class D>
+bool later(const D& a, const D& b) {
+  return a.due != b.due ? a.due > b.due : a.order > b.order;
+}
+
+}  // namespace
 
 DelayedCallHandle DelayedCalls::add(OwnerId owner, float delay, bool realTime,
                                     std::function<void()> callback) {
@@ -25,6 +34,10 @@ DelayedCallHandle DelayedCalls::add(OwnerId owner, float delay, bool realTime,
   e.order = nextOrder_++;
   e.callback = std::move(callback);
   ++liveByOwner_[owner];
+  std::vector<Deadline>& heap = deadlinesOf(realTime);
+  if (heap.size() >= 64 && heap.size() > 2 * (entries_.size() - free_.size())) compact(heap);
+  heap.push_back({e.due, e.order, {index, e.generation}});
+  std::push_heap(heap.begin(), heap.end(), later<Deadline>);
   return {index, e.generation};
 }
 
@@ -60,37 +73,57 @@ void DelayedCalls::advance(float scaledDelta, float realDelta) {
   ++frame_;
 }
 
+// Takes off the heap every live call that has fallen due by `now`, except those made in this
+// frame, which go back.
+void DelayedCalls::takeDue(std::vector<Deadline>& heap, double now, std::vector<Deadline>& due) {
+  notYet_.clear();
+  while (!heap.empty() && heap.front().due <= now) {
+    std::pop_heap(heap.begin(), heap.end(), later<Deadline>);
+    const Deadline d = heap.back();
+    heap.pop_back();
+    if (!pending(d.handle)) continue;  // cancelled (its slot may hold another call by now)
+    (entries_[d.handle.index].frame == frame_ ? notYet_ : due).push_back(d);
+  }
+  for (const Deadline& d : notYet_) {
+    heap.push_back(d);
+    std::push_heap(heap.begin(), heap.end(), later<Deadline>);
+  }
+}
+
+// Drops the places of calls no longer pending.
+void DelayedCalls::compact(std::vector<Deadline>& heap) {
+  std::erase_if(heap, [this](const Deadline& d) { return !pending(d.handle); });
+  std::make_heap(heap.begin(), heap.end(), later<Deadline>);
+}
+
 void DelayedCalls::runDue() {
   // Float frame times add up to a hair under a round delay; a microsecond is no one's frame.
   constexpr double kSlack = 1e-6;
-  struct Due {
-    double due;
-    std::uint64_t order;
-    DelayedCallHandle handle;
-  };
-  std::vector<Due> due;
-  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (e.live && e.frame != frame_ && e.due <= (e.realTime ? realNow_ : scaledNow_) + kSlack) {
-      due.push_back({e.due, e.order, {i, e.generation}});
-    }
-  }
-  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+  std::vector<Deadline> due;
+  due.swap(due_);  // (a call that runs may make calls, and so come back here only next frame)
+  due.clear();
+  takeDue(scaledDue_, scaledNow_ + kSlack, due);
+  takeDue(realDue_, realNow_ + kSlack, due);
+  std::sort(due.begin(), due.end(), [](const Deadline& a, const Deadline& b) {
     return a.due != b.due ? a.due < b.due : a.order < b.order;
   });
-  for (const Due& d : due) {
+  for (const Deadline& d : due) {
     // A callback run earlier in this pass may have cancelled this one.
     if (!pending(d.handle)) continue;
     auto callback = std::move(entries_[d.handle.index].callback);
     cancel(d.handle);
     callback();
   }
+  due.clear();
+  due_.swap(due);
 }
 
 void DelayedCalls::clear() {
   entries_.clear();
   free_.clear();
   liveByOwner_.clear();
+  scaledDue_.clear();
+  realDue_.clear();
 }
 
 std::size_t DelayedCalls::size() const {

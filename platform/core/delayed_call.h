@@ -47,8 +47,22 @@ class DelayedCalls {
     std::uint64_t order = 0;
     std::function<void()> callback;
   };
+  // Where a call falls due on its clock, kept in a heap per clock (earliest on top) so a frame
+  // looks only at what is due. A cancelled call's place stays until it comes up (its
+  // generation no longer matches), or until the heap is mostly such places.
+  struct Deadline {
+    double due;
+    std::uint64_t order;
+    DelayedCallHandle handle;
+  };
+  std::vector<Deadline>& deadlinesOf(bool realTime) { return realTime ? realDue_ : scaledDue_; }
+  void takeDue(std::vector<Deadline>& heap, double now, std::vector<Deadline>& due);
+  void compact(std::vector<Deadline>& heap);
+
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> free_;
+  std::vector<Deadline> scaledDue_, realDue_;
+  std::vector<Deadline> due_, notYet_;  // runDue's lists, kept for their room
   // The live calls of each owner that has any: most components have none, and dropping their
   // calls at their disabling or destruction then looks at nothing.
   std::unordered_map<OwnerId, std::uint32_t> liveByOwner_;

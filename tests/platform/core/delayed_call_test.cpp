@@ -85,4 +85,23 @@ TEST(DelayedCalls, OwnersAndHandlesCancel) {
   EXPECT_EQ(calls.size(), 0u);
 }
 
+// A slot freed by a cancel and taken by a later call runs that call at its own deadline, once,
+// however many cancelled calls came and went before it (their deadlines are dropped on the way).
+TEST(DelayedCalls, ACancelledCallsSlotRunsItsNewCallAtTheNewDeadline) {
+  platform::DelayedCalls calls;
+  std::vector<int> ran;
+  for (int round = 0; round < 50; ++round)
+    for (int i = 0; i < 10; ++i) calls.cancel(calls.add(1, 0.1f * static_cast<float>(i), false, [] {}));
+  calls.cancel(calls.add(1, 0.1f, false, [&] { ran.push_back(-1); }));
+  calls.add(1, 0.5f, false, [&] { ran.push_back(5); });
+  calls.add(1, 0.05f, false, [&] { ran.push_back(0); });
+  frame(calls, 0.2f, 0.2f);
+  EXPECT_EQ(ran, (std::vector<int>{0}));
+  frame(calls, 0.2f, 0.2f);
+  frame(calls, 0.2f, 0.2f);
+  frame(calls, 0.2f, 0.2f);
+  EXPECT_EQ(ran, (std::vector<int>{0, 5}));
+  EXPECT_EQ(calls.size(), 0u);
+}
+
 }  // namespace
