@@ -149,8 +149,12 @@ void Engine::refreshStepLists() {
 
 template <class Step>
 void Engine::runSteps(std::vector<Component*>& list, bool Component::*wants, Step step) {
-  // By index: components made during the pass join the list but wait for the next one.
+  // By index: components made during the pass join the list but wait for the next one. Each
+  // component is a trip to memory of its own: asked for a few ahead, it is there when its turn
+  // comes (asking reads nothing, so one freed in the pass is harmless).
+  constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
     Component* c = list[i];
     if (!(c->*wants)) continue;
     if (c->live_ && c->started_ && !c->pendingDestroy_) {
