@@ -440,7 +440,7 @@ constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLa
                                           // id and overlap on screen get no line between them)
 constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
 constexpr int kEdgeTile = 16;             // [px] the squares the edge pass is drawn over, or not
-constexpr int kOpaqueParts = 4;           // the screen outline's opaque pass is flushed in parts
+constexpr int kOpaqueParts = 8;           // the screen outline's opaque pass is flushed in parts
 constexpr int kInkColors = 64;            // outline colours a frame tells apart (kEdgeFragment)
 
 namespace {
