@@ -440,7 +440,7 @@ constexpr int kLastId = 255;              // ids of the frame's copies: 1 .. kLa
                                           // id and overlap on screen get no line between them)
 constexpr int kStaticIds = 32;            // of them, the last ones are the static groups
 constexpr int kEdgeTile = 16;             // [px] the squares the edge pass is drawn over, or not
-constexpr int kOpaqueParts = 8;           // the screen outline's opaque pass is flushed in parts
+constexpr int kOpaqueParts = 4;           // the screen outline's opaque pass is flushed in parts
 constexpr int kInkColors = 64;            // outline colours a frame tells apart (kEdgeFragment)
 
 namespace {
@@ -1381,8 +1381,8 @@ void Renderer::render() {
       int part = 1;
       // The level geometry first: the ground and the road cover most of the frame, and filled
       // while the copies are shaded here they are not what is left for the edge pass to wait for.
-      // (Drawn last before, they took about a millisecond more. Where a copy and the ground meet
-      // at one depth, the copy now shows: a pixel or so at the foot of a bush.)
+      // (Drawn last, the wait there was about 0.8 ms longer. Where a copy and the ground meet at
+      // exactly one depth the copy now shows: a pixel or so at the foot of a grass tuft.)
       std::stable_partition(g.batches.begin(), g.batches.end(), [](const Batch& b) { return b.indexCount >= 0; });
       for (const Batch& b : g.batches) {
         drawBatch(b, false);
