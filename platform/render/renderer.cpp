@@ -1379,6 +1379,11 @@ void Renderer::render() {
       std::size_t opaque = 0, sent = 0;
       for (const Batch& b : g.batches) opaque += trianglesOf(b);
       int part = 1;
+      // The level geometry first: the ground and the road cover most of the frame, and filled
+      // while the copies are shaded here they are not what is left for the edge pass to wait for.
+      // (Drawn last, the wait there was about 0.8 ms longer. Where a copy and the ground meet at
+      // exactly one depth the copy now shows: a pixel or so at the foot of a grass tuft.)
+      std::stable_partition(g.batches.begin(), g.batches.end(), [](const Batch& b) { return b.indexCount >= 0; });
       for (const Batch& b : g.batches) {
         drawBatch(b, false);
         sent += trianglesOf(b);

@@ -23,29 +23,38 @@ layout(location = 12) in vec3 i_normal0;  // the inverse transpose of the model'
 layout(location = 13) in vec3 i_normal1;
 layout(location = 14) in vec3 i_normal2;
 uniform mat4 u_viewProj;
+#ifdef SCREEN_OUTLINE
+// The same values in fewer outputs: a software driver sets up and bins each output of each
+// triangle on the calling thread, four channels to an output however many are used.
+out vec4 v_normalU;  // xyz: the normal, w: u
+out vec4 v_worldV;   // xyz: the world position, w: v
+#else
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
+#endif
 // What is the same over a whole copy is not interpolated (flat: cheaper for software drivers).
 flat out vec4 v_color;
 flat out vec4 v_color2;
-flat out vec4 v_params;  // w: the copy's id in the frame (the screen outline's)
-#ifdef SCREEN_OUTLINE
-flat out float v_ink;  // the outline's reach and colour, as the edge pass reads them
-#endif
+// y: opacity, z: stripe length, w: the copy's id in the frame (the screen outline's); x: with
+// the screen outline the copy's ink (the outline's reach and colour, as the edge pass reads them)
+flat out vec4 v_params;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   mat3 normalMatrix = mat3(i_normal0, i_normal1, i_normal2);
-#ifdef SCREEN_OUTLINE
-  v_ink = i_outline.a;
-#endif
   v_color = i_color;
+#ifdef SCREEN_OUTLINE
+  v_normalU = vec4(normalMatrix * a_normal, a_uv.x);
+  v_worldV = vec4(world.xyz, a_uv.y);
+  v_params = vec4(i_outline.a, i_params.yzw);
+#else
   v_normal = normalMatrix * a_normal;
   v_world = world.xyz;
   v_uv = a_uv;
-  v_color2 = i_color2;
   v_params = i_params;
+#endif
+  v_color2 = i_color2;
   gl_Position = u_viewProj * world;
 }
 )";
@@ -63,9 +72,17 @@ uniform float u_shadowStrength;
 uniform vec3 u_skyTop;
 uniform vec3 u_skyBottom;
 uniform vec3 u_cameraPos;
+#ifdef SCREEN_OUTLINE
+in vec4 v_normalU;
+in vec4 v_worldV;
+#define v_normal v_normalU.xyz
+#define v_world v_worldV.xyz
+#define v_uv vec2(v_normalU.w, v_worldV.w)
+#else
 in vec3 v_normal;
 in vec3 v_world;
 in vec2 v_uv;
+#endif
 flat in vec4 v_color;
 flat in vec4 v_color2;
 flat in vec4 v_params;
@@ -78,14 +95,13 @@ layout(location = 0) out vec4 o_color;  // located: with the screen outline's th
 // one, 2 to both; plus its colour's place in the frame's palette; 0: not outlined).
 uniform int u_outlined;
 uniform float u_depthScale;
-flat in float v_ink;
 layout(location = 1) out vec4 o_info;
 #endif
 void main() {
 #ifdef SCREEN_OUTLINE
   float steps = floor(clamp(u_depthScale / gl_FragCoord.w, 0.0, 65534.0));
   float high = floor(steps / 256.0);
-  o_info = vec4(high, steps - high * 256.0, v_params.w, u_outlined == 1 ? v_ink : 0.0) / 255.0;
+  o_info = vec4(high, steps - high * 256.0, v_params.w, u_outlined == 1 ? v_params.x : 0.0) / 255.0;
 #endif
   vec4 base = v_color;
   if (v_params.z > 0.0 && fract(v_uv.y / v_params.z) >= 0.5) base = v_color2;

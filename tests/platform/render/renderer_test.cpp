@@ -1,6 +1,7 @@
 // Slip Away tests. The renderer draws known scenes offscreen; the tests read the pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/fx/haptics.h"
@@ -246,6 +247,32 @@ TEST_F(OffscreenTest, FlagFadesWithItsSwipeOpacity) {
     SCOPED_TRACE(c.opacity);
     EXPECT_COLOR_NEAR(frame.pixel(kWidth / 2, kHeight / 2), c.expected, 0.03f);
   }
+}
+
+// The screen outline's lit program packs its values into fewer outputs than the hull's: a lit,
+// striped box (its normal, position and v all read) shows the same pixels inside its silhouette
+// by either path.
+TEST_F(OffscreenTest, LitStripedBoxShowsTheSameInsideItsEdgeWithEitherOutlinePath) {
+  addCamera(Vec3(0, 0, -4));
+  auto m = std::make_shared<platform::Material>("Striped", platform::ShaderKind::Toon);
+  m->setMainColor(Rgba(0.9f, 0.6f, 0.2f));
+  m->setColor("_StripeColor", Rgba(0.2f, 0.3f, 0.9f));
+  m->setFloat("_StripeLength", 0.5f);
+  m->setColor("_OutlineColor", Rgba(0.1f, 0.1f, 0.1f));
+  auto& box = addBox(Vec3(0), m, Vec3(1.6f));
+  box.node().setRotation(platform::fromEuler(Vec3(20, 35, 0)));
+  renderer().setOutlineMode(platform::OutlineMode::Screen);
+  const auto screen = drawFrame();
+  renderer().setOutlineMode(platform::OutlineMode::Hull);
+  const auto hull = drawFrame();
+  const int cx = kWidth / 2, cy = kHeight / 2, r = 24;
+  float spread = 0;  // the two colours of the stripes, and the faces' light, are in the square
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x) {
+      ASSERT_LT(distance(screen.pixel(x, y), hull.pixel(x, y)), 1.5f / 255) << x << ", " << y;
+      spread = std::max(spread, distance(screen.pixel(x, y), screen.pixel(cx, cy)));
+    }
+  EXPECT_GT(spread, 0.3f);
 }
 
 }  // namespace
