@@ -15,10 +15,10 @@ enum class FollowUpdateMode : int { PhysicsStep = 0, Frame = 1, LateFrame = 2 };
 // What both followers share: the phase they follow in and the switch that stops them for good.
 //
 // A late follow that depends on nothing but where its target stands waits until its node (or
-// anything under it) is read: by then nothing has moved the target since the late steps, so
-// the reader sees what following at once would have left, and a follower that nobody reads
-// (a headless run's officer's cap) neither follows nor has its target's bones written. Two
-// followers of one node owe it together, and follow in their order.
+// anything under it) is read. The readers that matter (drawing) come after the late steps, when
+// the target stands where it stood at them, so they see what following at once would have left;
+// a follower that nobody reads (a headless run's officer's cap) neither follows nor has its
+// target's bones written. Two followers of one node owe it together, and follow in their order.
 class PhaseFollower : public platform::Component, private platform::OwedPose {
  public:
   FollowUpdateMode updateMode = FollowUpdateMode::Frame;
