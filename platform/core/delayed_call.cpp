@@ -100,7 +100,7 @@ void DelayedCalls::runDue() {
   // Float frame times add up to a hair under a round delay; a microsecond is no one's frame.
   constexpr double kSlack = 1e-6;
   std::vector<Deadline> due;
-  due.swap(due_);  // (a call that runs may make calls, and so come back here only next frame)
+  due.swap(due_);  // borrowed, so its room is kept from frame to frame
   due.clear();
   takeDue(scaledDue_, scaledNow_ + kSlack, due);
   takeDue(realDue_, realNow_ + kSlack, due);

@@ -14,9 +14,10 @@ namespace platform {
 
 class Scene;
 
-// Something that owes a node under it a pose it has worked out but not written yet (an animator
-// whose bones nothing has looked at since its update). Reading or writing the transform of a
-// node it owes, or of anything under that node, has it written first, so nobody ever sees the
+// Something that owes nodes a pose it has not written yet: an animator the nodes under it (its
+// bones, nothing has looked at them since its update), a follower its own node and what is under
+// it (nothing has read them since its late step). Reading or writing the transform of a node it
+// owes, or of anything under that node, has it written first, so nobody ever sees the
 // difference; the writer clears what it marked as it writes.
 class OwedPose {
  public:
